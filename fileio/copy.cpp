@@ -116,6 +116,13 @@ bool appending(int fd, uint64_t off)
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= off;
 }
 
+// Whether the regular file fd is still at least end bytes long.
+bool still_reaches(int fd, uint64_t end)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= end;
+}
+
 }  // namespace
 
 int write_zeros(int fd, uint64_t& out_off, uint64_t n, Copy_Progress progress)
@@ -167,6 +174,10 @@ Copy_Result copy_span(int in, uint64_t& in_off, int out, uint64_t& out_off, uint
         off_t data = lseek(in, static_cast<off_t>(in_off), SEEK_DATA);
         if (data < 0 && errno != ENXIO)
             return copy_data(in, in_off, out, out_off, stop - in_off, progress);
+        // No data from here on: a hole up to the end, unless the end is no longer where it
+        // was (the source was cut short meanwhile).
+        if (data < 0 && !still_reaches(in, stop))
+            return {IO_CHANGED, false};
         uint64_t d = data < 0 || static_cast<uint64_t>(data) > stop ? stop : static_cast<uint64_t>(data);
         off_t hole = d < stop ? lseek(in, static_cast<off_t>(d), SEEK_HOLE) : static_cast<off_t>(stop);
         uint64_t h = hole < 0 || static_cast<uint64_t>(hole) > stop ? stop : static_cast<uint64_t>(hole);
@@ -178,8 +189,9 @@ Copy_Result copy_span(int in, uint64_t& in_off, int out, uint64_t& out_off, uint
             Copy_Result r = copy_data(in, in_off, out, out_off, h - d, progress);
             if (r.code != 0)
                 return r;
-            if (in_off < h)  // the source ended early
-                break;
+            // The source ended before the data that it had: it was cut short meanwhile.
+            if (in_off < h)
+                return {IO_CHANGED, false};
         }
     }
     // A copy that ends in a hole still makes the target as long as the copy.

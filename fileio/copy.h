@@ -16,7 +16,8 @@ struct Copy_Result {
 
 // Copies up to n bytes from in at in_off to out at out_off (fewer when the source ends
 // first), advancing both offsets. Where the source is a regular file and the target a regular
-// file that ends at or before out_off, the source's holes stay holes.
+// file that ends at or before out_off, the source's holes stay holes, and a source that
+// becomes shorter than it was when the copy began ends the copy with IO_CHANGED.
 Copy_Result copy_span(int in, uint64_t& in_off, int out, uint64_t& out_off, uint64_t n,
                       Copy_Progress progress);
 

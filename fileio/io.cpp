@@ -15,6 +15,8 @@ const char* io_reason(int code)
 {
     if (code == IO_SHORT)
         return "unexpected end of file";
+    if (code == IO_CHANGED)
+        return "it changed while it was read";
     return std::strerror(code);
 }
 

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Result code of a checked call: 0, an errno value, or IO_SHORT.
+// Result code of a checked call: 0, an errno value, IO_SHORT or IO_CHANGED.
 constexpr int IO_SHORT = -1;
+// The file being read changed meanwhile (it became shorter, or was written).
+constexpr int IO_CHANGED = -2;
 
 // errno after a failed call, never 0.
 int last_error();

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ctime>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "fileio/io.h"
+#include "fileio/output.h"
 #include "fileio/paths.h"
 
 namespace {
@@ -22,17 +25,32 @@ std::string hidden_stem(const std::string& target)
     return std::string(PENDING_PREFIX) + target + PENDING_INFIX;
 }
 
-// A hidden name for target that is unlikely to be taken.
-std::string hidden_name(const std::string& target, int attempt)
+// A hidden name for target that nobody can foresee: 64 random bits.
+std::string hidden_name(const std::string& target)
 {
-    static unsigned counter = 0;
-    char tail[64];
-    snprintf(tail, sizeof tail, "%ld-%u-%d", static_cast<long>(getpid()), counter++, attempt);
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+        // Without the kernel's random source, the clock's nanoseconds and the process.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        bits = (static_cast<uint64_t>(now.tv_nsec) << 20) ^ static_cast<uint64_t>(now.tv_sec) ^
+               (static_cast<uint64_t>(getpid()) << 44);
+    }
+    char tail[17];
+    snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(bits));
     return hidden_stem(target) + tail;
 }
 
+// Whether st is a regular file of this process's user.
+bool own_regular(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
 // Removes the hidden temporary files of target that no run holds any more: a run holds its
-// file locked for as long as it lives.
+// file locked for as long as it lives. Only regular files of this process's user are opened,
+// without following links and without waiting, so nothing planted under a hidden name (a
+// pipe, a device, a link) can stop the run or be opened.
 void remove_stale(int folder_fd, const std::string& target)
 {
     const int scan_fd = dup(folder_fd);
@@ -45,13 +63,15 @@ void remove_stale(int folder_fd, const std::string& target)
     const std::string stem = hidden_stem(target);
     while (dirent* e = readdir(dir)) {
         const std::string name = e->d_name;
-        if (name.compare(0, stem.size(), stem) != 0)
+        struct stat named, opened;
+        if (name.compare(0, stem.size(), stem) != 0 ||
+            fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !own_regular(named))
             continue;
-        const int fd = openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (fstat(fd, &opened) == 0 && own_regular(opened) && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino && flock(fd, LOCK_EX | LOCK_NB) == 0)
             unlinkat(folder_fd, name.c_str(), 0);
         close(fd);
     }
@@ -62,18 +82,39 @@ void remove_stale(int folder_fd, const std::string& target)
 int create_hidden(Pending_File& p)
 {
     for (int attempt = 0; attempt < NAME_TRIES; ++attempt) {
-        const std::string name = hidden_name(p.target, attempt);
-        const int fd = openat(p.folder_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const std::string name = hidden_name(p.target);
+        const int fd = openat(p.folder_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
             return last_error();
-        flock(fd, LOCK_EX);
+        // Another process that opened the name in the moment since it was made could hold a
+        // lock on it; such a file is given up rather than waited for.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            unlinkat(p.folder_fd, name.c_str(), 0);
+            close(fd);
+            continue;
+        }
         p.fd = fd;
         p.hidden = name;
         return 0;
     }
     return EEXIST;
+}
+
+// Gives the temporary file the mode of the regular file it is to replace, and its owner when
+// run as root, as an overwritten file keeps both. A file system that keeps no modes (FAT)
+// refuses; the file then has the mode that it has.
+void carry_mode(const Pending_File& p)
+{
+    struct stat old;
+    if (fstatat(p.folder_fd, p.target.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
+        return;
+    // Changing the owner clears the set-user-ID and set-group-ID bits; the mode comes after.
+    if (geteuid() == 0 && fchown(p.fd, old.st_uid, old.st_gid) != 0)
+        return;
+    int rc = fchmod(p.fd, old.st_mode & 07777);
+    (void)rc;
 }
 
 // Gives the unnamed temporary file a hidden name; gives 0 or an errno value.
@@ -82,7 +123,7 @@ int name_unnamed(Pending_File& p)
     char proc[64];
     snprintf(proc, sizeof proc, "/proc/self/fd/%d", p.fd);
     for (int attempt = 0; attempt < NAME_TRIES; ++attempt) {
-        const std::string name = hidden_name(p.target, attempt);
+        const std::string name = hidden_name(p.target);
         // Through /proc any user can link the file; without /proc only a privileged one.
         if (linkat(AT_FDCWD, proc, p.folder_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
             (errno == ENOENT && linkat(p.fd, "", p.folder_fd, name.c_str(), AT_EMPTY_PATH) == 0)) {
@@ -100,20 +141,26 @@ int name_unnamed(Pending_File& p)
 int pending_create(const std::string& path, Pending_File& p)
 {
     pending_discard(p);
-    const std::string folder = folder_of(path);
-    const size_t slash = path.rfind('/');
-    p.target = slash == std::string::npos ? path : path.substr(slash + 1);
+    Output_Name name;
+    int rc = resolve_output(path.c_str(), name, nullptr);
+    if (rc != 0)
+        return rc;
+    const std::string folder = folder_of(name.path);
+    const size_t slash = name.path.rfind('/');
+    p.target = slash == std::string::npos ? name.path : name.path.substr(slash + 1);
     p.folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (p.folder_fd < 0)
         return last_error();
     remove_stale(p.folder_fd, p.target);
-    const int fd = openat(p.folder_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const bool unnamed = vintrel_tmpfile_off == nullptr || !vintrel_tmpfile_off();
+    const int fd = unnamed ? openat(p.folder_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666) : -1;
     if (fd >= 0) {
-        flock(fd, LOCK_EX);
+        // Nobody else can open a file that has no name; the lock is for when it gets one.
+        flock(fd, LOCK_EX | LOCK_NB);
         p.fd = fd;
         return 0;
     }
-    const int rc = create_hidden(p);
+    rc = create_hidden(p);
     if (rc != 0) {
         close(p.folder_fd);
         p.folder_fd = -1;
@@ -123,6 +170,7 @@ int pending_create(const std::string& path, Pending_File& p)
 
 int pending_commit(Pending_File& p)
 {
+    carry_mode(p);
     if (fsync(p.fd) != 0)
         return last_error();
     if (p.hidden.empty()) {

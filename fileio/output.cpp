@@ -1,0 +1,249 @@
+#include "fileio/output.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+#include <vector>
+
+#include "fileio/io.h"
+#include "fileio/paths.h"
+#include "fileio/replace.h"
+
+namespace {
+
+// Links followed before giving up, as the kernel's own limit.
+constexpr int MAX_LINKS = 40;
+// Times the name is looked at again when it changes between looking and opening.
+constexpr int OPEN_TRIES = 4;
+
+// The target of the symbolic link at path, or false with errno set.
+bool read_link(const std::string& path, std::string& target)
+{
+    std::vector<char> buffer(256);
+    while (buffer.size() <= PATH_MAX) {
+        const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (static_cast<size_t>(n) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<size_t>(n));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+// Whether the link at path, owned by link_owner, is one that the kernel's protection of
+// shared folders would not follow: it lies in a sticky, world-writable folder, and neither
+// this process's user nor the folder's owner owns it.
+bool planted_link(const std::string& folder, uid_t link_owner)
+{
+    struct stat f;
+    if (stat(folder.c_str(), &f) != 0)
+        return false;
+    const bool shared = (f.st_mode & S_ISVTX) != 0 && (f.st_mode & S_IWOTH) != 0;
+    return shared && link_owner != geteuid() && link_owner != f.st_uid;
+}
+
+// Whether a and b are the same file.
+bool same_object(const struct stat& a, const struct stat& b)
+{
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return true;
+    // Two nodes of one device.
+    return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) || (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
+           a.st_rdev == b.st_rdev;
+}
+
+// Whether a and b, one of them on an overlay and each on its own device, are one regular
+// file: an overlay gives its files its own device number but the inode number, length and
+// times of the file of the layer beneath that it shows.
+bool shown_by_overlay(const struct stat& a, const struct stat& b)
+{
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev != b.st_dev && a.st_ino == b.st_ino &&
+           a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether a file system's statfs answer is an overlay's.
+bool overlay(int statfs_result, const struct statfs& fs)
+{
+    return statfs_result == 0 && fs.f_type == OVERLAYFS_SUPER_MAGIC;
+}
+
+// Sets the reason, when asked for, and gives code.
+int refuse(std::string* err, int code, const std::string& reason)
+{
+    if (err != nullptr)
+        *err = reason;
+    return code;
+}
+
+// Looks at what lies at out.path again (it changed after it was resolved); false when it is
+// now a symbolic link, which is not followed a second time.
+bool look_again(Output_Name& out)
+{
+    if (lstat(out.path.c_str(), &out.st) != 0) {
+        out.kind = Output_Kind::absent;
+        return true;
+    }
+    if (S_ISLNK(out.st.st_mode))
+        return false;
+    out.kind = S_ISREG(out.st.st_mode) ? Output_Kind::regular : Output_Kind::other;
+    return true;
+}
+
+// Puts a new empty file under the name of the regular file out.path, with that file's mode
+// and owner; gives 0 with the new file open read-write in fd, ESTALE when the name no longer
+// holds the file that was resolved, or an errno value.
+int replace_with_empty(const Output_Name& out, int& fd)
+{
+    // Truncating would need write permission on the old file; so does replacing it. The
+    // open changes nothing and cannot block.
+    const int old = open(out.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (old < 0)
+        return errno == ELOOP || errno == ENOENT || errno == ENXIO ? ESTALE : last_error();
+    struct stat st;
+    const bool same = fstat(old, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == out.st.st_dev &&
+                      st.st_ino == out.st.st_ino;
+    close(old);
+    if (!same)
+        return ESTALE;
+    Pending_File pending;
+    int rc = pending_create(out.path, pending);
+    if (rc != 0)
+        return rc;
+    fd = dup(pending.fd);
+    rc = fd < 0 ? last_error() : pending_commit(pending);
+    if (rc != 0) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+        pending_discard(pending);
+    }
+    return rc;
+}
+
+}  // namespace
+
+int resolve_output(const char* name, Output_Name& out, std::string* err)
+{
+    out = Output_Name{};
+    out.given = name;
+    // What the kernel reaches through the name, /proc's links to open files included.
+    struct stat reached;
+    const bool reachable = stat(name, &reached) == 0;
+    std::string path = name;
+    struct stat st;
+    int links = 0, missing = 0;
+    for (;;) {
+        if (lstat(path.c_str(), &st) != 0) {
+            missing = last_error();
+            break;
+        }
+        if (!S_ISLNK(st.st_mode))
+            break;
+        if (++links > MAX_LINKS)
+            return refuse(err, ELOOP, "leads through more than " + std::to_string(MAX_LINKS) + " symbolic links");
+        const std::string folder = folder_of(path);
+        // Following the link here rather than in the kernel bypasses its protection of
+        // shared folders, so the same rule is kept here, whatever the kernel's setting.
+        if (planted_link(folder, st.st_uid))
+            return refuse(err, EACCES,
+                          (path == out.given ? std::string("is a symbolic link that")
+                                             : "leads through the symbolic link " + path + ", which") +
+                              " another user left in the shared folder " + folder + "; it is not followed");
+        std::string target;
+        if (!read_link(path, target))
+            return refuse(err, last_error(), "cannot be followed: " + std::string(io_reason(last_error())));
+        path = (!target.empty() && target[0] == '/') || folder == "." ? target : folder + "/" + target;
+    }
+    if (missing == 0 && (!reachable || (reached.st_dev == st.st_dev && reached.st_ino == st.st_ino))) {
+        out.path = path;
+        out.st = st;
+        out.kind = S_ISREG(st.st_mode) ? Output_Kind::regular : Output_Kind::other;
+        return 0;
+    }
+    if (reachable) {
+        // The kernel reaches a file that the link's text does not name (a /proc link to a
+        // pipe, a device or a deleted file): what is not a regular file is opened as the
+        // kernel reaches it; a regular file has no name to put a new file under.
+        if (S_ISREG(reached.st_mode))
+            return refuse(err, ELOOP, "leads to a file that has no name of its own to replace (" + path + ")");
+        out.path = out.given;
+        out.st = reached;
+        out.kind = Output_Kind::other;
+        return 0;
+    }
+    // As cp, a link that leads nowhere is not written through.
+    if (links > 0 && missing == ENOENT)
+        return refuse(err, ENOENT, "is a symbolic link to " + path + ", which does not exist");
+    out.path = path;
+    out.kind = Output_Kind::absent;
+    return 0;
+}
+
+bool output_is_source(const Output_Name& out, int source_fd, const char* source_name)
+{
+    struct stat src;
+    struct statfs fs;
+    bool src_overlay = false;
+    if (source_fd >= 0) {
+        if (fstat(source_fd, &src) != 0)
+            return false;
+        src_overlay = overlay(fstatfs(source_fd, &fs), fs);
+    } else {
+        if (source_name == nullptr || stat(source_name, &src) != 0)
+            return false;
+        src_overlay = overlay(statfs(source_name, &fs), fs);
+    }
+    for (const std::string& name : {out.given, out.path}) {
+        struct stat st;
+        if (stat(name.c_str(), &st) != 0)
+            continue;
+        if (same_object(src, st))
+            return true;
+        if ((src_overlay || overlay(statfs(name.c_str(), &fs), fs)) && shown_by_overlay(src, st))
+            return true;
+    }
+    return false;
+}
+
+int open_output(Output_Name& out, int flags, int& fd)
+{
+    fd = -1;
+    for (int attempt = 0; attempt < OPEN_TRIES; ++attempt) {
+        if (out.kind == Output_Kind::other) {
+            fd = open(out.path.c_str(), flags | O_NOCTTY | O_CLOEXEC);
+            return fd >= 0 ? 0 : last_error();
+        }
+        if (out.kind == Output_Kind::absent) {
+            fd = open(out.path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                return 0;
+            if (errno != EEXIST)
+                return last_error();
+        } else {
+            const int rc = replace_with_empty(out, fd);
+            if (rc != ESTALE)
+                return rc;
+        }
+        // Something else came under the name meanwhile.
+        if (!look_again(out))
+            return ELOOP;
+    }
+    return EAGAIN;
+}
+
+void remove_output(const Output_Name& out, const struct stat& written)
+{
+    struct stat named;
+    if (S_ISREG(written.st_mode) && lstat(out.path.c_str(), &named) == 0 && named.st_dev == written.st_dev &&
+        named.st_ino == written.st_ino)
+        unlink(out.path.c_str());
+}
