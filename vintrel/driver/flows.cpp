@@ -5,7 +5,7 @@
 
 #include "driver/root_directory.h"
 #include "fileio/io.h"
-#include "fileio/paths.h"
+#include "fileio/stamp.h"
 #include "iso/geometry.h"
 #include "iso/map_compare.h"
 #include "iso/volume_map.h"
@@ -23,14 +23,18 @@ int normal_mode(Job_Settings& job)
     watch_interruptions();
     job.EndLBA = PATCH_SECTOR;
     job.PatchForGS2 = 0;
+    job.infile = fopen(job.inname, "rb");
+    File_Stamp stamp;
+    if (job.infile != nullptr)
+        stamp_file(fileno(job.infile), stamp);
     // Opening the new image empties it, so the source must not be it.
-    if (same_file(job.inname, job.outname)) {
-        say_line(same_file_error(job));
+    std::string error;
+    if (!open_new_image(job, error)) {
+        say_line(error);
+        if (job.infile != nullptr)
+            fclose(job.infile);
         return 1;
     }
-    job.infile = fopen(job.inname, "rb");
-    job.outfile = fopen(job.outname, "w+b");
-    std::string error;
     if (job.infile == nullptr)
         return fail_new_image(job, std::string("Error cannot open file ") + job.inname);
     if (check_sector_size(job.infile, job.inname, job.SectorSize, error) == 1)
@@ -40,7 +44,7 @@ int normal_mode(Job_Settings& job)
     Volume_Map map;
     if (!read_source_map(job, map, error))
         return fail_new_image(job, error);
-    return build_new_image(job, map);
+    return build_new_image(job, map, stamp);
 }
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fileio/io.h"
-#include "fileio/paths.h"
+#include "fileio/stamp.h"
 #include "iso/geometry.h"
 #include "iso/volume_map.h"
 #include "ops/console.h"
@@ -46,17 +46,18 @@ int auto_mode(Job_Settings& job)
         say_line(std::string("Error opening ") + job.inname);
         return 1;
     }
+    File_Stamp stamp;
+    stamp_file(fileno(job.infile), stamp);
     if (check_sector_size(job.infile, job.inname, job.SectorSize, error) == 1) {
         say_line(error);
         fclose(job.infile);
         return 1;
     }
-    if (same_file(job.inname, job.outname)) {
-        say_line(same_file_error(job));
+    if (!open_new_image(job, error)) {
+        say_line(error);
         fclose(job.infile);
         return 1;
     }
-    job.outfile = fopen(job.outname, "w+b");
     if (job.outfile == nullptr) {
         say_line(std::string("Error making ") + job.outname);
         fclose(job.infile);
@@ -80,5 +81,5 @@ int auto_mode(Job_Settings& job)
     say(("LBA selected : " + std::to_string(best) + "\n").c_str());
     job.StartLBA = best;
     job.EndLBA = PATCH_SECTOR;
-    return build_new_image(job, map);
+    return build_new_image(job, map, stamp);
 }

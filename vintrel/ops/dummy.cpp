@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "fileio/io.h"
+#include "fileio/output.h"
 #include "ops/console.h"
 #include "ops/interrupt.h"
 #include "fileio/progress.h"
@@ -60,22 +61,30 @@ int make_dummy_file(Job_Settings job)
     watch_interruptions();
     printf("\nGenerating dummy file %s\nSize : %u bytes\n", job.outname, job.sizeDummy);
     printf("Please Wait...\n");
-    int fd = open(job.outname, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    // A new empty file goes under the name (through its links, as cp writes); the file that
+    // was there keeps its data under any other name it has.
+    Output_Name out;
+    std::string reason;
+    if (resolve_output(job.outname, out, &reason) != 0) {
+        say_line(std::string("Error: ") + job.outname + " " + reason);
+        return 1;
+    }
+    int fd = -1;
+    if (open_output(out, O_WRONLY, fd) != 0) {
         printf("Error: couldn't make file %s\n", job.outname);
         return 1;
     }
     progress_start(job.sizeDummy);
     int rc = write_zeros(fd, job.sizeDummy);
     progress_end();
-    struct stat st;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    struct stat written;
+    const bool known = fstat(fd, &written) == 0;
     if (close(fd) != 0 && rc == 0)
         rc = last_error();
     if (rc != 0 || interrupted()) {
         // A dummy shorter than asked is of no use; a device is never removed.
-        if (regular)
-            unlink(job.outname);
+        if (known)
+            remove_output(out, written);
         if (interrupted()) {
             say_line(std::string("Interrupted: ") + job.outname + " was not written");
             end_by_interruption();

@@ -68,7 +68,7 @@ void stop_new_image(Job_Settings& job, Pending_File& pending)
     end_by_interruption();
 }
 
-int build_new_image(Job_Settings& job, const Volume_Map& map)
+int build_new_image(Job_Settings& job, const Volume_Map& map, const File_Stamp& source_stamp)
 {
     std::string error;
     Pending_File pending;
@@ -82,9 +82,19 @@ int build_new_image(Job_Settings& job, const Volume_Map& map)
         return fail_new_image(job, error);
     for (const Foreign_Structure& f : map.foreign)
         say_line(std::string("Warning: ") + job.inname + " has " + f.text);
-    const bool ok = begin_new_image(job, pending, error) &&
-                    insert_zero_sectors(job.infile, job.outfile, job.StartLBA, job.EndLBA, job.SectorSize,
-                                        job.PatchForGS2, job, map, error);
+    bool ok = begin_new_image(job, pending, error) &&
+              insert_zero_sectors(job.infile, job.outfile, job.StartLBA, job.EndLBA, job.SectorSize,
+                                  job.PatchForGS2, job, map, error);
+    // Whatever was built from a source that changed while it was read is void; that is the
+    // error to tell, whatever else went wrong because of it.
+    const int source_rc = check_stamp(fileno(job.infile), source_stamp);
+    if (source_rc != 0) {
+        ok = false;
+        error = source_rc == IO_CHANGED ? std::string("Error: ") + job.inname + " changed while it was read; " +
+                                              job.outname + " was not written"
+                                        : std::string("Error: could not read ") + job.inname + ": " +
+                                              io_reason(source_rc);
+    }
     if (ok)
         step_done("verified", fileno(job.outfile));
     // The last moment to stop: after it the image is renamed into place whole.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fileio/replace.h"
+#include "fileio/stamp.h"
 #include "iso/volume_map.h"
 #include "settings/job_settings.h"
 
@@ -26,6 +27,7 @@ int fail_new_image(Job_Settings& job, const std::string& error);
 [[noreturn]] void stop_new_image(Job_Settings& job, Pending_File& pending);
 
 // Checks the hole from job.StartLBA to job.EndLBA against the map, builds, relocates,
-// patches and verifies the new image, closes both files and prints "All tasks complete.".
-// Gives the exit status; on failure the new image is left empty.
-int build_new_image(Job_Settings& job, const Volume_Map& map);
+// patches and verifies the new image, checks that the source still has the stamp it had
+// when it was opened, closes both files and prints "All tasks complete.". Gives the exit
+// status; on failure the new image is left empty.
+int build_new_image(Job_Settings& job, const Volume_Map& map, const File_Stamp& source_stamp);

@@ -5,6 +5,7 @@
 
 #include "fileio/copy.h"
 #include "fileio/io.h"
+#include "fileio/stamp.h"
 #include "iso/geometry.h"
 #include "iso/shift.h"
 #include "ops/console.h"
@@ -60,7 +61,8 @@ bool insert_zero_sectors(FILE* source, FILE* target, uint32_t StartLBA, uint32_t
     const Sector_Shift shift{StartLBA, inserted};
     const int in = fileno(source), out = fileno(target);
     const int64_t source_length = file_size(in);
-    if (source_length < 0 || fflush(target) != 0) {
+    File_Stamp stamp;
+    if (source_length < 0 || stamp_file(in, stamp) != 0 || fflush(target) != 0) {
         error = std::string("Error: could not read ") + job.inname + ": " + io_reason(last_error());
         return false;
     }
@@ -85,6 +87,9 @@ bool insert_zero_sectors(FILE* source, FILE* target, uint32_t StartLBA, uint32_t
         say(("Finished inserting " + std::to_string(inserted) + " sectors...\nMoving File contents...\n").c_str());
         r = copy_span(in, in_off, out, out_off, UINT64_MAX, keep_copying);
     }
+    // A source changed during the copy is not worth relocating.
+    if (r.code == 0)
+        r = Copy_Result{check_stamp(in, stamp), false};
     progress_end();
     if (r.code != 0) {
         error = copy_error(r, job);

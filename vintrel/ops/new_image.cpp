@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,7 +11,7 @@
 #include <unistd.h>
 
 #include "fileio/io.h"
-#include "fileio/paths.h"
+#include "fileio/output.h"
 
 namespace {
 
@@ -58,6 +59,27 @@ std::string same_file_error(const Job_Settings& job)
 {
     return std::string("Error: ") + job.outname + " is the source image " + job.inname +
            " itself; name another file for the new image";
+}
+
+bool open_new_image(Job_Settings& job, std::string& error)
+{
+    Output_Name out;
+    std::string reason;
+    if (resolve_output(job.outname, out, &reason) != 0) {
+        error = std::string("Error: ") + job.outname + " " + reason;
+        return false;
+    }
+    if (output_is_source(out, job.infile != nullptr ? fileno(job.infile) : -1, job.inname)) {
+        error = same_file_error(job);
+        return false;
+    }
+    int fd = -1;
+    if (open_output(out, O_RDWR, fd) != 0)
+        return true;
+    job.outfile = fdopen(fd, "w+b");
+    if (job.outfile == nullptr)
+        close(fd);
+    return true;
 }
 
 bool check_room(const Job_Settings& job, uint64_t bytes, uint64_t data_bytes, std::string& error)

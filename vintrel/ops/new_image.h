@@ -12,6 +12,13 @@
 // The error line for a new image name that names the source itself.
 std::string same_file_error(const Job_Settings& job);
 
+// Opens job.outname for the new image, once it is known not to be the source (the file open
+// as job.infile, or the file called job.inname when that could not be opened): a new empty
+// file is put under the name, whose links are followed as cp follows them. Gives false with
+// the error line when the name must not be written; when it merely cannot be created,
+// job.outfile stays null.
+bool open_new_image(Job_Settings& job, std::string& error);
+
 // Checks, before anything is written, that a new image of bytes bytes, whose data take about
 // data_bytes of disk space, fits where job.outname lies: under the file system's largest file,
 // the process's file size limit and the free space. Gives false with the error line.
