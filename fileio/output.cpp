@@ -159,8 +159,10 @@ int resolve_output(const char* name, Output_Name& out, std::string* err)
                                              : "leads through the symbolic link " + path + ", which") +
                               " another user left in the shared folder " + folder + "; it is not followed");
         std::string target;
-        if (!read_link(path, target))
-            return refuse(err, last_error(), "cannot be followed: " + std::string(io_reason(last_error())));
+        if (!read_link(path, target)) {
+            const int code = last_error();
+            return refuse(err, code, "cannot be followed: " + std::string(io_reason(code)));
+        }
         path = (!target.empty() && target[0] == '/') || folder == "." ? target : folder + "/" + target;
     }
     if (missing == 0 && (!reachable || (reached.st_dev == st.st_dev && reached.st_ino == st.st_ino))) {
