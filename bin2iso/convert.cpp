@@ -37,7 +37,8 @@ int copy_unchanged(int in, int out, uint64_t length)
         r = {IO_SHORT, false};
     if (r.code == 0)
         return 0;
-    const int code = r.code == IO_SHORT ? EIO : r.code;
+    // An input cut short while it is copied reads as the end of the input that it is.
+    const int code = r.code == IO_SHORT || r.code == IO_CHANGED ? EIO : r.code;
     return r.on_target ? code : -code;
 }
 
