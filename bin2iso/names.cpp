@@ -64,9 +64,9 @@ std::string find_beside(const std::string& path, const char* ext)
     const size_t stem_slash = stem.rfind('/');
     const std::string folder = folder_of(path);
     const std::string name = (stem_slash == std::string::npos ? stem : stem.substr(stem_slash + 1)) + ext;
-    if (is_file(folder + "/" + name))
-        return folder + "/" + name;
-    return by_case(folder, name);
+    const std::string found = is_file(folder + "/" + name) ? folder + "/" + name : by_case(folder, name);
+    // Named as the image is: a bare name stays bare.
+    return slash == std::string::npos && found.rfind("./", 0) == 0 ? found.substr(2) : found;
 }
 
 bool has_extension(const std::string& name, const char* ext)

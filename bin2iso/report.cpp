@@ -22,12 +22,17 @@ struct Owner {
     bool file;
 };
 
-// A file's path as a user knows it: no leading slash, no version.
+// A file's path as a user knows it: no leading slash, no version, no dot of an empty
+// extension (ECMA-119 7.5.1).
 std::string file_name(const std::string& path)
 {
     std::string name = path.size() > 1 && path[0] == '/' ? path.substr(1) : path;
     const size_t semicolon = name.rfind(';');
-    return semicolon == std::string::npos ? name : name.substr(0, semicolon);
+    if (semicolon != std::string::npos)
+        name.erase(semicolon);
+    if (name.size() > 1 && name.back() == '.')
+        name.pop_back();
+    return name;
 }
 
 // The structures of the image by first sector; empty when its map cannot be read.
@@ -42,10 +47,14 @@ std::vector<Owner> owners_of(int fd, const char* name)
     for (const Map_Extent& e : map.extents) {
         if (e.sectors == 0)
             continue;
-        const bool file = e.kind == Extent_Kind::File || e.kind == Extent_Kind::Udf_Data;
-        owners.push_back({e.lba, e.sectors, file ? file_name(e.path) : kind_name(e.kind) + (" " + e.path), file});
+        // The files of the ISO 9660 side; the UDF side of a bridge image lists the same data
+        // again, and is named only where nothing else is.
+        const bool file = e.kind == Extent_Kind::File;
+        owners.push_back({e.lba, e.sectors, file ? file_name(e.path) : describe(e), file});
     }
-    std::stable_sort(owners.begin(), owners.end(), [](const Owner& a, const Owner& b) { return a.lba < b.lba; });
+    std::stable_sort(owners.begin(), owners.end(), [](const Owner& a, const Owner& b) {
+        return a.lba != b.lba ? a.lba < b.lba : a.file > b.file;
+    });
     return owners;
 }
 

@@ -51,7 +51,7 @@ constexpr uint32_t TRACK2 = 300, TRACK3 = 225, GAP = 150;
 // What the audio tracks take together: 825 sectors, 11 seconds.
 const char* const AUDIO_LEFT_OUT = "Warning: 2 audio tracks (0:11) are not kept: an ISO image holds the data track only";
 
-// A disc mastered by genisoimage from a tree with a movie file, and its raw images.
+// A disc mastered by genisoimage from a tree with a movie file.
 struct Master {
     std::vector<uint8_t> iso;
     uint32_t sectors = 0;
@@ -60,24 +60,29 @@ struct Master {
     std::vector<uint8_t> music2 = audio(TRACK2, 7), music3 = audio(TRACK3, 9);
 };
 
-const Master& master()
+// Masters the fixture tree with genisoimage and its options.
+Master make_master(const std::string& options)
 {
-    static const Master m = [] {
-        Master m;
-        Scratch s;
-        std::filesystem::create_directories(s / "tree/DATA");
-        write_text(s / "tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\nVER = 1.00\r\n");
-        write_bytes(s / "tree/DATA/A.BIN", pattern(300000, 3));
-        write_bytes(s / "tree/MOVIE.STR", pattern(m.movie_sectors * 2048, 4));
-        EXPECT_EQ(run_shell("genisoimage -quiet -o '" + (s / "master.iso") + "' '" + (s / "tree") + "'"), 0);
-        m.iso = read_file(s / "master.iso");
-        m.sectors = static_cast<uint32_t>(m.iso.size() / 2048);
-        const auto extents = listed_extents(s / "master.iso");
-        m.movie = static_cast<uint32_t>(extents.at("/MOVIE.STR;1"));
-        m.a_bin = static_cast<uint32_t>(extents.at("/DATA/A.BIN;1"));
-        return m;
-    }();
+    Master m;
+    Scratch s;
+    std::filesystem::create_directories(s / "tree/DATA");
+    write_text(s / "tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\nVER = 1.00\r\n");
+    write_bytes(s / "tree/DATA/A.BIN", pattern(300000, 3));
+    write_bytes(s / "tree/MOVIE.STR", pattern(m.movie_sectors * 2048, 4));
+    EXPECT_EQ(run_shell("genisoimage -quiet " + options + "-o '" + (s / "master.iso") + "' '" + (s / "tree") + "'"), 0);
+    m.iso = read_file(s / "master.iso");
+    m.sectors = static_cast<uint32_t>(m.iso.size() / 2048);
+    const auto extents = listed_extents(s / "master.iso");
+    m.movie = static_cast<uint32_t>(extents.at("/MOVIE.STR;1"));
+    m.a_bin = static_cast<uint32_t>(extents.at("/DATA/A.BIN;1"));
     return m;
+}
+
+// The master, or with udf the UDF bridge image of the same tree.
+const Master& master(bool udf = false)
+{
+    static const Master plain = make_master(""), bridge = make_master("-udf ");
+    return udf ? bridge : plain;
 }
 
 // The data track followed by the two audio tracks, each after its stored pregap, in one file.
@@ -216,6 +221,15 @@ TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
                          {"Warning: MOVIE.STR is stored in 400 XA form-2 sectors; an ISO image keeps 2048 of their 2324 "
                           "bytes, so it will not play back correctly"},
                          {}};
+         }},
+        {"an XA form-2 movie on a UDF bridge image, whose files both sides list",
+         [&](const std::string& d) {
+             const Master& u = master(true);
+             write_bytes(d + "/disc.bin", wrap_raw(u.iso, Raw_Kind::Mode2_2352, 0, {{u.movie, u.movie_sectors}}));
+             return Laid{d + "/disc.bin", "2352-byte sectors, mode 2", {},
+                         {"Warning: MOVIE.STR is stored in 400 XA form-2 sectors; an ISO image keeps 2048 of their 2324 "
+                          "bytes, so it will not play back correctly"},
+                         u.iso};
          }},
         {"CloneCD",
          [&](const std::string& d) {
