@@ -125,6 +125,12 @@ bool copy_plain(Copy& c)
     }
     c.tally.sectors = (bytes + USER_DATA - 1) / USER_DATA;
     c.tally.missing_bytes = static_cast<uint32_t>(c.tally.sectors * USER_DATA - bytes);
+    // A last sector cut short is made whole with zeros, as the other layouts make it.
+    const int rc = write_zeros(c.out, out_off, c.tally.missing_bytes, show_progress);
+    if (rc != 0) {
+        *c.err = std::string("could not write ") + c.out_name + ": " + io_reason(rc);
+        return false;
+    }
     return true;
 }
 

@@ -268,6 +268,25 @@ TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
              write_bytes(d + "/disc.iso", m.iso);
              return Laid{d + "/disc.iso", "2048-byte sectors (ISO 9660)", {}, {}, {}};
          }},
+        {"an ISO image cut short, made whole with zeros",
+         [&](const std::string& d) {
+             // The master ends in padding: the zeros are what it holds.
+             write_bytes(d + "/disc.iso", std::vector<uint8_t>(m.iso.begin(), m.iso.end() - 1000));
+             return Laid{d + "/disc.iso", "2048-byte sectors (ISO 9660)", {},
+                         {"Warning: " + d + "/disc.iso ends 1000 bytes short of a whole last sector; the missing bytes "
+                          "are taken as zeros"},
+                         {}};
+         }},
+        {"a lone .bin whose cue sheet beside it is faulty",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", wrap_raw(m.iso, Raw_Kind::Mode1_2352));
+             write_text(d + "/disc.cue", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 0:2\n");
+             return Laid{d + "/disc.bin", "2352-byte sectors, mode 1",
+                         {"Warning: the cue sheet " + d + "/disc.cue beside " + d + "/disc.bin is not used: " + d +
+                          "/disc.cue, line 3: bad time 0:2 (minutes:seconds:frames, with seconds below 60 and frames "
+                          "below 75)"},
+                         {}, {}};
+         }},
     };
     Scratch s;
     for (const auto& c : cases) {
@@ -334,6 +353,16 @@ TEST(Bin2iso, DamagedSectorsAreMendedWhereTheirParityCanAndNamedWhereItCannot)
                                      " in MOVIE.STR"
                                : "sector " + std::to_string(m.movie + 9) + " in MOVIE.STR, sector " + std::to_string(a + 4) +
                                      " in DATA/A.BIN")}},
+        {"twelve unreadable sectors: the list stops after ten",
+         raw2,
+         [&](std::vector<uint8_t>& b) { std::fill(b.begin() + at(m.movie + 20, 0), b.begin() + at(m.movie + 32, 0), 0); },
+         {[&] {
+             std::string line = "Warning: 12 sectors are damaged beyond repair and kept as read (12 of them unreadable: "
+                                "all zeros): ";
+             for (uint32_t k = 0; k < 10; ++k)
+                 line += "sector " + std::to_string(m.movie + 20 + k) + " in MOVIE.STR, ";
+             return line + "and 2 more";
+         }()}},
     };
     Scratch s;
     for (const auto& c : cases) {
@@ -342,13 +371,14 @@ TEST(Bin2iso, DamagedSectorsAreMendedWhereTheirParityCanAndNamedWhereItCannot)
         write_bytes(s / "disc.bin", bin);
         Laid laid{s / "disc.bin", c.raw.data() == raw1.data() ? "2352-byte sectors, mode 1" : "2352-byte sectors, mode 2",
                   {}, c.warnings, m.iso};
-        // Damage beyond repair stays in the data as it was read.
+        // In these cases all damage to data is either mended or, where a line says so, beyond
+        // repair and kept as it was read.
+        const bool kept_as_read = std::any_of(c.warnings.begin(), c.warnings.end(), [](const std::string& w) {
+            return w.find("beyond repair") != std::string::npos;
+        });
         for (size_t byte = 0; byte < bin.size(); ++byte) {
             const size_t sector = byte / RAW, offset = byte % RAW, data = c.raw.data() == raw1.data() ? 16 : 24;
-            if (bin[byte] != c.raw[byte] && offset >= data && offset < data + 2048 &&
-                std::any_of(c.warnings.begin(), c.warnings.end(), [&](const std::string& w) {
-                    return w.find("sector " + std::to_string(sector) + " in") != std::string::npos;
-                }))
+            if (kept_as_read && bin[byte] != c.raw[byte] && offset >= data && offset < data + 2048)
                 laid.expected[sector * 2048 + offset - data] = bin[byte];
         }
         expect_converted(c.name, laid, s / "out.iso");
