@@ -26,6 +26,8 @@ constexpr const char* BIN_NAME = "image.bin";
 
 // The folder being filled, for the signal handler (plain bytes: a handler may not allocate).
 char pending_folder[4096];
+// chdman while it runs, for the signal handler; -1 when none.
+volatile pid_t running_chdman = -1;
 
 // Removes the extracted files and folder whose name is in pending_folder; safe in a signal
 // handler.
@@ -42,9 +44,15 @@ void remove_pending()
     rmdir(pending_folder);
 }
 
-// On an interruption the extracted files go first, then the signal takes its course.
+// On an interruption chdman is stopped and the extracted files go, then the signal takes its
+// course.
 void on_signal(int sig)
 {
+    const pid_t chdman = running_chdman;
+    if (chdman > 0) {
+        kill(chdman, SIGKILL);
+        waitpid(chdman, nullptr, 0);
+    }
     remove_pending();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -91,6 +99,7 @@ bool run_chdman(const std::string& input, const std::string& folder, int& status
         errno_out = rc;
         return false;
     }
+    running_chdman = pid;
     char buffer[4096];
     for (;;) {
         const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
@@ -106,6 +115,7 @@ bool run_chdman(const std::string& input, const std::string& folder, int& status
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
+    running_chdman = -1;
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     return true;
 }

@@ -2,6 +2,7 @@
 // exactly its mastered data track, with the lines that name what it left out, mended or could
 // not mend.
 
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -439,24 +440,55 @@ TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
 {
     const Master& m = master();
     Scratch s;
+    std::filesystem::create_directories(s / "tmp");
+    // Without chdman, and with one that cannot read the file.
+    write_text(s / "broken.chd", std::string("MComprHD\0\0\0\x7c", 12) + "not a CHD after all");
+    Run_Result r = run_program({"/usr/bin/env", "PATH=" + (s / "tmp"), BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Extracting " + (s / "broken.chd") + " with chdman\nError: " + (s / "broken.chd") +
+                         " is a CHD image; reading it needs chdman, which is not installed (install the package "
+                         "mame-tools)\n");
+
+    // Interrupted while chdman extracts: chdman is stopped and its files are removed.
+    std::filesystem::create_directories(s / "slow");
+    write_text(s / "slow/chdman", "#!/bin/sh\n: > \"$5\"; : > \"$7\"; exec sleep 600\n");
+    std::filesystem::permissions(s / "slow/chdman", std::filesystem::perms::owner_all);
+    const Started run = start_program({"/usr/bin/env", "PATH=" + (s / "slow") + ":/usr/bin:/bin", "TMPDIR=" + (s / "tmp"),
+                                       BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"},
+                                      s / "slow.out");
+    bool extracting = false;
+    for (int i = 0; i < 1000 && !extracting; ++i) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(s / "tmp"))
+            extracting = extracting || e.path().filename() == "image.bin";
+        if (!extracting)
+            usleep(10000);
+    }
+    ASSERT_TRUE(extracting);
+    kill(run.pid, SIGTERM);
+    const Run_Result stopped = wait_for(run);
+    EXPECT_EQ(stopped.signal, SIGTERM);
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "the extracted files are removed";
+    EXPECT_NE(run_shell("pgrep -f '^sleep 600$' >/dev/null"), 0) << "chdman is stopped";
+
+    if (run_shell("command -v chdman >/dev/null") != 0)
+        GTEST_SKIP() << "chdman (mame-tools) is not installed";
+    r = run_program({"/usr/bin/env", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("Extracting " + (s / "broken.chd") + " with chdman\nError: chdman could not extract " +
+                              (s / "broken.chd") + ": ", 0), 0u) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "nothing of a failed extraction is left";
+    EXPECT_FALSE(std::filesystem::exists(s / "none.iso"));
+
     write_bytes(s / "disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352)));
     write_text(s / "disc.cue", cue_with_audio("disc.bin", "MODE2/2352", m.sectors));
     ASSERT_EQ(run_shell("chdman createcd -i '" + (s / "disc.cue") + "' -o '" + (s / "disc.chd") + "' >/dev/null 2>&1"), 0);
-    std::filesystem::create_directories(s / "tmp");
-    Run_Result r = run_program({"/usr/bin/env", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY, s / "disc.chd", s / "out.iso"});
+    r = run_program({"/usr/bin/env", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY, s / "disc.chd", s / "out.iso"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "Extracting " + (s / "disc.chd") + " with chdman\nConverting " + (s / "disc.chd") +
                          " (track 1 of 3: 2352-byte sectors, mode 2) to " + (s / "out.iso") + "\n" + AUDIO_LEFT_OUT +
                          "\nDone: " + std::to_string(m.sectors) + " sectors of 2048 bytes\n");
     EXPECT_TRUE(read_file(s / "out.iso") == m.iso);
     EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "the extracted files are removed";
-
-    r = run_program({"/usr/bin/env", "PATH=" + (s / "tmp"), BIN2ISO_BINARY, s / "disc.chd", s / "none.iso"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Extracting " + (s / "disc.chd") + " with chdman\nError: " + (s / "disc.chd") +
-                         " is a CHD image; reading it needs chdman, which is not installed (install the package "
-                         "mame-tools)\n");
-    EXPECT_FALSE(std::filesystem::exists(s / "none.iso"));
 }
 
 TEST(Bin2iso, CueSheetErrorsNameTheFileTheLineAndTheFault)
