@@ -58,6 +58,7 @@ void on_signal(int sig)
     raise(sig);
 }
 
+// Installs the handler that cleans up on an interruption, or the default again.
 void guard(bool on)
 {
     for (int sig : {SIGINT, SIGTERM, SIGHUP})

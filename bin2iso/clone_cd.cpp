@@ -40,6 +40,7 @@ bool number(const std::string& text, long& value)
     return end != nullptr && *end == '\0';
 }
 
+// s without blanks at either end.
 std::string trimmed(const std::string& s)
 {
     const size_t a = s.find_first_not_of(" \t\r");

@@ -39,12 +39,14 @@ struct Output {
     bool direct = false;
 };
 
+// The last component of path.
 std::string base_name(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// "1 track", "2 tracks".
 std::string plural(uint64_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -219,6 +221,7 @@ bool finish_output(const char* output, Output& o, std::string* err)
     return true;
 }
 
+// Gives up the output: the temporary file goes, a device is closed.
 void drop_output(Output& o)
 {
     if (o.direct && o.fd >= 0)

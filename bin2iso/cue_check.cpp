@@ -17,6 +17,7 @@ const char* const IGNORED[] = {"CATALOG", "CDTEXTFILE", "ISRC", "TITLE", "PERFOR
                                "ARRANGER", "MESSAGE", "DISC_ID", "GENRE", "TOC_INFO1", "TOC_INFO2", "UPC_EAN",
                                "SIZE_INFO"};
 
+// s in capitals.
 std::string upper(std::string s)
 {
     for (char& c : s)
@@ -67,11 +68,13 @@ bool split(const std::string& line, std::vector<std::string>& words, std::string
     return true;
 }
 
+// Whether s is a decimal number of at most nine digits.
 bool all_digits(const std::string& s)
 {
     return !s.empty() && s.size() <= 9 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// "mm:ss:ff" of frames.
 std::string time_text(long frames)
 {
     char text[32];

@@ -65,6 +65,7 @@ Cd* parse_quietly(const std::string& text)
     return cd;
 }
 
+// What a track of libcue's mode holds.
 Track_Kind kind_of(enum TrackMode mode)
 {
     switch (mode) {
@@ -75,6 +76,7 @@ Track_Kind kind_of(enum TrackMode mode)
     }
 }
 
+// Bytes per sector of a track of libcue's mode.
 uint32_t size_of(enum TrackMode mode)
 {
     switch (mode) {

@@ -42,6 +42,7 @@ struct Copy {
     uint32_t waiting = 0;             // sectors of it
 };
 
+// Sets the error of a failed read of the input; gives false.
 bool read_failed(Copy& c, int rc)
 {
     *c.err = std::string("could not read ") + c.in_name + ": " +
@@ -49,6 +50,7 @@ bool read_failed(Copy& c, int rc)
     return false;
 }
 
+// Writes the user data waiting; gives false with the error set.
 bool flush(Copy& c)
 {
     if (c.waiting == 0)

@@ -8,12 +8,14 @@
 
 namespace {
 
+// Whether path names something other than a folder.
 bool is_file(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// name inside folder, unless name is absolute.
 std::string joined(const std::string& folder, const std::string& name)
 {
     return !name.empty() && name[0] == '/' ? name : folder + "/" + name;

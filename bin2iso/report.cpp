@@ -84,6 +84,7 @@ std::string listed(const std::vector<Sector_Run>& runs, const std::vector<Owner>
     return text;
 }
 
+// "1 sector", "2 sectors".
 std::string sectors_text(uint64_t n)
 {
     return std::to_string(n) + (n == 1 ? " sector" : " sectors");

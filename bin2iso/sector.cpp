@@ -31,11 +31,13 @@ const uint32_t SYNC_EDC = edc_compute(SYNC, sizeof SYNC);
 
 using Frame = std::array<uint8_t, RAW_SECTOR>;
 
+// Whether all n bytes are zero.
 bool all_zero(const uint8_t* p, uint32_t n)
 {
     return p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0;
 }
 
+// v (below 100) in binary-coded decimal.
 uint8_t bcd(uint32_t v)
 {
     return static_cast<uint8_t>(((v / 10) << 4) | (v % 10));
@@ -48,6 +50,7 @@ bool address_is(const uint8_t* sector, uint32_t address)
            sector[HEADER + 2] == bcd(address % 75);
 }
 
+// Whether the EDC of a mode-1 frame holds, its sync taken as it should be.
 bool mode1_edc_holds(const uint8_t* frame)
 {
     return edc_update(SYNC_EDC, frame + HEADER, MODE1_EDC - HEADER) == read_le32(frame + MODE1_EDC);

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "iso/byte_order.h"
+
 namespace fixture {
 
 namespace {
 
+// v (below 100) in binary-coded decimal.
 uint8_t bcd(unsigned v)
 {
     return static_cast<uint8_t>(((v / 10) << 4) | (v % 10));
@@ -59,12 +62,6 @@ void codeword_parity(uint8_t* frame, const std::vector<size_t>& at, size_t p0_at
     frame[p1_at] = static_cast<uint8_t>(sum ^ p0);
 }
 
-void put_le32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 uint32_t reference_edc(const uint8_t* p, size_t n)
@@ -115,7 +112,7 @@ std::vector<uint8_t> raw_sector(const uint8_t* data, int32_t lba, Raw_Kind kind,
     if (kind == Raw_Kind::Mode1_2352) {
         f[15] = 1;
         std::memcpy(&f[16], data, 2048);
-        put_le32(&f[2064], reference_edc(&f[0], 2064));
+        write_le32(&f[2064], reference_edc(&f[0], 2064));
         reference_parity(f.data());
         return f;
     }
@@ -125,10 +122,10 @@ std::vector<uint8_t> raw_sector(const uint8_t* data, int32_t lba, Raw_Kind kind,
     std::memcpy(&f[20], sub, 4);
     if (submode & 0x20) {
         std::memcpy(&f[24], data, 2324);
-        put_le32(&f[2348], reference_edc(&f[16], 2332));
+        write_le32(&f[2348], reference_edc(&f[16], 2332));
     } else {
         std::memcpy(&f[24], data, 2048);
-        put_le32(&f[2072], reference_edc(&f[16], 2056));
+        write_le32(&f[2072], reference_edc(&f[16], 2056));
         // The parity of form 1 is taken with the header as zero.
         uint8_t header[4];
         std::memcpy(header, &f[12], 4);
