@@ -146,7 +146,7 @@ bool read_clone_cd(const std::string& path, Disc& disc, std::string* err)
     Description d;
     std::string fault;
     if (!parse(in, d, fault)) {
-        *err = path + ", " + fault;
+        *err = fault_in(path, fault);
         return false;
     }
     if (d.scrambled) {

@@ -152,7 +152,7 @@ bool read_cue_sheet(const std::string& path, Disc& disc, std::string* err)
     Cue_Lines lines;
     std::string fault;
     if (!check_cue_lines(text, lines, &fault)) {
-        *err = path + ", " + fault;
+        *err = fault_in(path, fault);
         return false;
     }
     std::map<std::string, Named> files;

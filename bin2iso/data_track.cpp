@@ -33,6 +33,7 @@ bool show_progress(uint64_t bytes)
 // The state of one copy.
 struct Copy {
     int in, out;
+    uint64_t written;  // bytes written to out
     const Track& track;
     const char* in_name;
     const char* out_name;
@@ -55,11 +56,15 @@ bool flush(Copy& c)
 {
     if (c.waiting == 0)
         return true;
-    const int rc = write_full(c.out, c.data.get(), static_cast<size_t>(c.waiting) * USER_DATA);
+    const size_t bytes = static_cast<size_t>(c.waiting) * USER_DATA;
+    const int rc = write_full(c.out, c.data.get(), bytes);
     if (rc != 0) {
         *c.err = std::string("could not write ") + c.out_name + ": " + io_reason(rc == IO_SHORT ? EIO : rc);
         return false;
     }
+    // Writeback starts at once, so that the sync before the rename has little left to do.
+    sync_file_range(c.out, static_cast<off_t>(c.written), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
+    c.written += bytes;
     c.waiting = 0;
     return true;
 }
@@ -149,7 +154,7 @@ uint64_t run_total(const std::vector<Sector_Run>& runs)
 bool copy_data_track(int in, const Track& track, bool find_end, int out, const char* in_name, const char* out_name,
                      Tally& tally, std::string* err)
 {
-    Copy c{in, out, track, in_name, out_name, tally, err, std::unique_ptr<uint8_t[]>(new uint8_t[BLOCK_SECTORS * USER_DATA]), 0};
+    Copy c{in, out, 0, track, in_name, out_name, tally, err, std::unique_ptr<uint8_t[]>(new uint8_t[BLOCK_SECTORS * USER_DATA]), 0};
     if (track.sector_size == USER_DATA)
         return copy_plain(c);
     posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -76,3 +76,8 @@ bool has_extension(const std::string& name, const char* ext)
     const std::string e = ext;
     return name.size() > e.size() && strcasecmp(name.c_str() + name.size() - e.size(), ext) == 0;
 }
+
+std::string fault_in(const std::string& path, const std::string& fault)
+{
+    return path + (fault.rfind("line ", 0) == 0 ? ", " : ": ") + fault;
+}

@@ -15,3 +15,7 @@ std::string find_beside(const std::string& path, const char* ext);
 
 // Whether name ends in ext, letter case ignored.
 bool has_extension(const std::string& name, const char* ext);
+
+// A fault of a description file for an error line: "PATH, line N: ..." when fault starts with
+// its line, "PATH: ..." otherwise.
+std::string fault_in(const std::string& path, const std::string& fault);

@@ -526,6 +526,9 @@ TEST(Bin2iso, CueSheetErrorsNameTheFileTheLineAndTheFault)
         EXPECT_EQ(r.out, "Error: " + (s / "disc.cue") + ", " + c.error + "\n") << c.cue;
         EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
     }
+    write_text(s / "disc.cue", "REM nothing but a remark\n");
+    Run_Result none = run_bin2iso({s / "disc.cue", s / "out.iso"});
+    EXPECT_EQ(none.out, "Error: " + (s / "disc.cue") + ": it has no TRACK\n");
     // An audio CD has nothing an ISO image can hold.
     write_bytes(s / "music.bin", audio(300, 3));
     write_text(s / "music.cue", "FILE \"music.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
