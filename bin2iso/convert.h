@@ -1,5 +1,7 @@
 #pragma once
-// Converting a raw CD image into an ISO 9660 image of 2048-byte sectors.
+// Converting a CD image (cue sheet, CloneCD, CHD, raw or ISO image) into an ISO 9660 image of
+// 2048-byte sectors holding its data track.
 
-// Converts input into output; prints what it does and any error, and gives the exit status.
+// Converts input into output; prints what it does, its warnings and any error, and gives the
+// exit status: 0 when the image was written, 1 when not.
 int convert_image(const char* input, const char* output);

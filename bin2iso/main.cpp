@@ -1,4 +1,4 @@
-// bin2iso: turns a raw CD image into an ISO 9660 image of 2048-byte sectors.
+// bin2iso: turns a CD image into an ISO 9660 image of 2048-byte sectors holding its data track.
 
 #include <cstdio>
 
@@ -8,9 +8,12 @@ int main(int argc, char** argv)
 {
     if (argc != 3) {
         printf("Usage: bin2iso INPUT OUTPUT\n"
-               "Converts a raw CD image (2352-byte sectors of mode 1 or 2, 2336-byte sectors of\n"
-               "mode 2) into an ISO 9660 image of 2048-byte sectors; an image that already has\n"
-               "2048-byte sectors is copied unchanged.\n");
+               "Converts the data track of a CD image into an ISO 9660 image of 2048-byte sectors.\n"
+               "INPUT is a cue sheet (.cue), a CloneCD description (.ccd), a CHD image (.chd, through\n"
+               "chdman), a raw image (.bin, .img: 2352-byte sectors of mode 1 or 2, 2336-byte sectors of\n"
+               "mode 2) or an ISO image of 2048-byte sectors, which is copied unchanged. Every sector is\n"
+               "checked and mended by its error correction code where it can be; audio tracks and\n"
+               "what could not be mended are named.\n");
         return 1;
     }
     return convert_image(argv[1], argv[2]);

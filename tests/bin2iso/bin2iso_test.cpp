@@ -1,6 +1,10 @@
-// The converter against a peer converter (iat), and its errors.
+// The converter on raw images laid out as disc rippers leave them: every one must become
+// exactly its mastered data track, with the lines that name what it left out, mended or could
+// not mend.
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -9,6 +13,7 @@
 #include "support/disc.h"
 #include "support/process.h"
 #include "support/raw_cd.h"
+#include "support/readers.h"
 #include "support/scratch.h"
 
 using namespace fixture;
@@ -29,37 +34,528 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
     finish(img);
 }
 
+void write_text(const std::string& path, const std::string& text)
+{
+    write_bytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// "mm:ss:ff" of a count of frames.
+std::string msf(uint32_t frames)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%02u:%02u:%02u", frames / 4500, frames / 75 % 60, frames % 75);
+    return text;
+}
+
+// Sectors of the two audio tracks of the fixtures, and of the pregap before each.
+constexpr uint32_t TRACK2 = 300, TRACK3 = 225, GAP = 150;
+// What the audio tracks take together: 825 sectors, 11 seconds.
+const char* const AUDIO_LEFT_OUT = "Warning: 2 audio tracks (0:11) are not kept: an ISO image holds the data track only";
+
+// A disc mastered by genisoimage from a tree with a movie file.
+struct Master {
+    std::vector<uint8_t> iso;
+    uint32_t sectors = 0;
+    uint32_t movie = 0, movie_sectors = 400;  // where MOVIE.STR lies
+    uint32_t a_bin = 0;                       // where DATA/A.BIN lies
+    std::vector<uint8_t> music2 = audio(TRACK2, 7), music3 = audio(TRACK3, 9);
+};
+
+// Masters the fixture tree with genisoimage and its options.
+Master make_master(const std::string& options)
+{
+    Master m;
+    Scratch s;
+    std::filesystem::create_directories(s / "tree/DATA");
+    write_text(s / "tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\nVER = 1.00\r\n");
+    write_bytes(s / "tree/DATA/A.BIN", pattern(300000, 3));
+    write_bytes(s / "tree/MOVIE.STR", pattern(m.movie_sectors * 2048, 4));
+    EXPECT_EQ(run_shell("genisoimage -quiet " + options + "-o '" + (s / "master.iso") + "' '" + (s / "tree") + "'"), 0);
+    m.iso = read_file(s / "master.iso");
+    m.sectors = static_cast<uint32_t>(m.iso.size() / 2048);
+    const auto extents = listed_extents(s / "master.iso");
+    m.movie = static_cast<uint32_t>(extents.at("/MOVIE.STR;1"));
+    m.a_bin = static_cast<uint32_t>(extents.at("/DATA/A.BIN;1"));
+    return m;
+}
+
+// The master, or with udf the UDF bridge image of the same tree.
+const Master& master(bool udf = false)
+{
+    static const Master plain = make_master(""), bridge = make_master("-udf ");
+    return udf ? bridge : plain;
+}
+
+// The data track followed by the two audio tracks, each after its stored pregap, in one file.
+std::vector<uint8_t> data_and_audio(const std::vector<uint8_t>& data_track)
+{
+    std::vector<uint8_t> bin = data_track;
+    append(bin, audio(GAP, 0));
+    append(bin, master().music2);
+    append(bin, audio(GAP, 0));
+    append(bin, master().music3);
+    return bin;
+}
+
+// The cue sheet of data_and_audio() with the data track in the given mode, first_index the
+// data track's index lines.
+std::string cue_with_audio(const std::string& file, const std::string& mode, uint32_t data_sectors,
+                           const std::string& first_index = "    INDEX 01 00:00:00\n")
+{
+    const uint32_t t2 = data_sectors + GAP, t3 = t2 + TRACK2 + GAP;
+    return "REM made by a ripper\r\nCATALOG 0000000000000\r\nFILE \"" + file + "\" BINARY\r\n  TRACK 01 " + mode +
+           "\r\n    TITLE \"The Game\"\r\n" + first_index + "  TRACK 02 AUDIO\r\n    FLAGS DCP\r\n    INDEX 00 " +
+           msf(data_sectors) + "\r\n    INDEX 01 " + msf(t2) + "\r\n  TRACK 03 AUDIO\r\n    PERFORMER \"Someone\"\r\n" +
+           "    INDEX 00 " + msf(t2 + TRACK2) + "\r\n    INDEX 01 " + msf(t3) + "\r\n";
+}
+
+// What one case lays down and what bin2iso must say about it.
+struct Laid {
+    std::string input;
+    std::string where;                  // the description in the Converting line
+    std::vector<std::string> before;    // lines before the Converting line
+    std::vector<std::string> warnings;  // lines after it, before Done
+    std::vector<uint8_t> expected;      // the image (the master unless set)
+};
+
+using Layer = std::function<Laid(const std::string& dir)>;
+
+struct Layout_Case {
+    const char* name;
+    Layer lay;
+};
+
+// Expectations of one converted image.
+void expect_converted(const char* name, const Laid& laid, const std::string& out)
+{
+    const std::vector<uint8_t>& expected = laid.expected.empty() ? master().iso : laid.expected;
+    Run_Result r = run_bin2iso({laid.input, out});
+    std::string text;
+    for (const std::string& line : laid.before)
+        text += line + "\n";
+    text += "Converting " + laid.input + " (" + laid.where + ") to " + out + "\n";
+    for (const std::string& line : laid.warnings)
+        text += line + "\n";
+    text += "Done: " + std::to_string(expected.size() / 2048) + " sectors of 2048 bytes\n";
+    EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
+    EXPECT_EQ(r.out, text) << name;
+    const std::vector<uint8_t> got = read_file(out);
+    EXPECT_EQ(got.size(), expected.size()) << name;
+    for (size_t s = 0; s < std::min(got.size(), expected.size()) / 2048; ++s)
+        if (!std::equal(got.begin() + s * 2048, got.begin() + (s + 1) * 2048, expected.begin() + s * 2048)) {
+            ADD_FAILURE() << name << ": sector " << s << " differs from the mastered image";
+            break;
+        }
+}
+
 }  // namespace
 
-TEST(Bin2iso, BothConvertersGiveTheOriginalImageBackByteForByte)
+TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
 {
+    const Master& m = master();
+    const Layout_Case cases[] = {
+        {"one .bin with two audio tracks and their INDEX 00 pregaps",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352)));
+             write_text(d + "/disc.cue", cue_with_audio("disc.bin", "MODE2/2352", m.sectors));
+             return Laid{d + "/disc.cue", "track 1 of 3: 2352-byte sectors, mode 2, in disc.bin", {}, {AUDIO_LEFT_OUT}, {}};
+         }},
+        {"one .bin per track, names with blanks in another letter case",
+         [&](const std::string& d) {
+             write_bytes(d + "/game (track 1).bin", wrap_raw(m.iso, Raw_Kind::Mode1_2352));
+             std::vector<uint8_t> t2 = audio(GAP, 0), t3 = audio(GAP, 0);
+             append(t2, m.music2);
+             append(t3, m.music3);
+             write_bytes(d + "/game (track 2).bin", t2);
+             write_bytes(d + "/game (track 3).bin", t3);
+             write_text(d + "/game.cue", "FILE \"Game (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                         "FILE \"Game (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
+                                         "    INDEX 01 00:02:00\nFILE \"Game (Track 3).bin\" BINARY\n  TRACK 03 AUDIO\n"
+                                         "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
+             return Laid{d + "/game.cue", "track 1 of 3: 2352-byte sectors, mode 1, in game (track 1).bin", {},
+                         {AUDIO_LEFT_OUT}, {}};
+         }},
+        {"track 1's pregap stored (INDEX 00 00:00:00, INDEX 01 00:02:00)",
+         [&](const std::string& d) {
+             std::vector<uint8_t> bin = data_pregap(-150, 150, Raw_Kind::Mode1_2352);
+             append(bin, wrap_raw(m.iso, Raw_Kind::Mode1_2352));
+             write_bytes(d + "/disc.bin", data_and_audio(bin));
+             write_text(d + "/disc.cue", cue_with_audio("disc.bin", "MODE1/2352", m.sectors + GAP,
+                                                        "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n"));
+             return Laid{d + "/disc.cue", "track 1 of 3: 2352-byte sectors, mode 1, in disc.bin", {}, {AUDIO_LEFT_OUT}, {}};
+         }},
+        {"a lone .bin that holds track 1's pregap",
+         [&](const std::string& d) {
+             std::vector<uint8_t> bin = data_pregap(-150, 150, Raw_Kind::Mode2_2352);
+             append(bin, wrap_raw(m.iso, Raw_Kind::Mode2_2352));
+             write_bytes(d + "/disc.bin", bin);
+             return Laid{d + "/disc.bin", "2352-byte sectors, mode 2", {}, {}, {}};
+         }},
+        {"MODE2/2336 sectors",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", wrap_raw(m.iso, Raw_Kind::Mode2_2336));
+             write_text(d + "/disc.cue", "FILE disc.bin BINARY\nTRACK 01 MODE2/2336\nINDEX 01 00:00:00\n");
+             return Laid{d + "/disc.cue", "track 1 of 1: 2336-byte sectors, mode 2, in disc.bin", {}, {}, {}};
+         }},
+        {"a lone .bin of data and audio, with its cue sheet beside it",
+         [&](const std::string& d) {
+             write_bytes(d + "/Disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode1_2352)));
+             write_text(d + "/Disc.CUE", cue_with_audio("Disc.bin", "MODE1/2352", m.sectors));
+             return Laid{d + "/Disc.bin", "track 1 of 3: 2352-byte sectors, mode 1, in Disc.bin",
+                         {"Using the cue sheet " + d + "/Disc.CUE found beside " + d + "/Disc.bin"},
+                         {"Warning: 2 audio tracks (0:11) are not kept: an ISO image holds the data track only"}, {}};
+         }},
+        {"a lone .bin of data and audio without a cue sheet",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352)));
+             return Laid{d + "/disc.bin", "2352-byte sectors, mode 2", {},
+                         {"Warning: the last 825 sectors (0:11) of " + d +
+                          "/disc.bin carry no data header (audio tracks?) and are not kept: an ISO image holds the data "
+                          "track only"},
+                         {}};
+         }},
+        {"an XA form-2 movie",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", wrap_raw(m.iso, Raw_Kind::Mode2_2352, 0, {{m.movie, m.movie_sectors}}));
+             write_text(d + "/disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+             return Laid{d + "/disc.cue", "track 1 of 1: 2352-byte sectors, mode 2, in disc.bin", {},
+                         {"Warning: MOVIE.STR is stored in 400 XA form-2 sectors; an ISO image keeps 2048 of their 2324 "
+                          "bytes, so it will not play back correctly"},
+                         {}};
+         }},
+        {"an XA form-2 movie on a UDF bridge image, whose files both sides list",
+         [&](const std::string& d) {
+             const Master& u = master(true);
+             write_bytes(d + "/disc.bin", wrap_raw(u.iso, Raw_Kind::Mode2_2352, 0, {{u.movie, u.movie_sectors}}));
+             return Laid{d + "/disc.bin", "2352-byte sectors, mode 2", {},
+                         {"Warning: MOVIE.STR is stored in 400 XA form-2 sectors; an ISO image keeps 2048 of their 2324 "
+                          "bytes, so it will not play back correctly"},
+                         u.iso};
+         }},
+        {"CloneCD",
+         [&](const std::string& d) {
+             // Data track, its 150-sector postgap-free end, audio with a 2-second INDEX 0.
+             write_bytes(d + "/disc.img", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode1_2352)));
+             write_bytes(d + "/disc.sub", std::vector<uint8_t>(96 * 10, 0));
+             const uint32_t t2 = m.sectors + GAP, t3 = t2 + TRACK2 + GAP, end = t3 + TRACK3;
+             auto entry = [](int n, int point, int control, uint32_t lba) {
+                 char head[96];
+                 snprintf(head, sizeof head, "[Entry %d]\nSession=1\nPoint=0x%02x\nADR=0x01\nControl=0x%02x\n", n, point,
+                          control);
+                 return head + std::string("TrackNo=0\nAMin=0\nASec=0\nAFrame=0\nALBA=-150\nZero=0\nPMin=0\nPSec=0\n") +
+                        "PFrame=0\nPLBA=" + std::to_string(lba) + "\n";
+             };
+             write_text(d + "/disc.ccd", "[CloneCD]\nVersion=3\n[Disc]\nTocEntries=6\nSessions=1\nDataTracksScrambled=0\n"
+                                         "CDTextLength=0\n[Session 1]\nPreGapMode=1\nPreGapSubC=0\n" +
+                                             entry(0, 0xA0, 4, 0) + entry(1, 0xA1, 0, 0) + entry(2, 0xA2, 0, end) +
+                                             entry(3, 1, 4, 0) + entry(4, 2, 0, t2) + entry(5, 3, 0, t3) +
+                                             "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 0=" +
+                                             std::to_string(t2 - GAP) + "\nINDEX 1=" + std::to_string(t2) +
+                                             "\n[TRACK 3]\nMODE=0\nINDEX 0=" + std::to_string(t3 - GAP) +
+                                             "\nINDEX 1=" + std::to_string(t3) + "\n");
+             return Laid{d + "/disc.ccd", "track 1 of 3: 2352-byte sectors, mode 1, in disc.img", {}, {AUDIO_LEFT_OUT}, {}};
+         }},
+        {"a CloneCD .img given alone, its description beside it",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.img", wrap_raw(m.iso, Raw_Kind::Mode2_2352));
+             write_text(d + "/disc.ccd", "[CloneCD]\nVersion=3\n[Entry 0]\nSession=1\nPoint=0x01\nControl=0x04\nPLBA=0\n"
+                                         "[Entry 1]\nSession=1\nPoint=0xa2\nControl=0x04\nPLBA=" +
+                                             std::to_string(m.sectors) + "\n[TRACK 1]\nMODE=2\nINDEX 1=0\n");
+             return Laid{d + "/disc.img", "track 1 of 1: 2352-byte sectors, mode 2, in disc.img",
+                         {"Using the CloneCD description " + d + "/disc.ccd found beside " + d + "/disc.img"}, {}, {}};
+         }},
+        {"an ISO image of 2048-byte sectors",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.iso", m.iso);
+             return Laid{d + "/disc.iso", "2048-byte sectors (ISO 9660)", {}, {}, {}};
+         }},
+        {"an ISO image cut short, made whole with zeros",
+         [&](const std::string& d) {
+             // The master ends in padding: the zeros are what it holds.
+             write_bytes(d + "/disc.iso", std::vector<uint8_t>(m.iso.begin(), m.iso.end() - 1000));
+             return Laid{d + "/disc.iso", "2048-byte sectors (ISO 9660)", {},
+                         {"Warning: " + d + "/disc.iso ends 1000 bytes short of a whole last sector; the missing bytes "
+                          "are taken as zeros"},
+                         {}};
+         }},
+        {"a lone .bin whose cue sheet beside it is faulty",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", wrap_raw(m.iso, Raw_Kind::Mode1_2352));
+             write_text(d + "/disc.cue", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 0:2\n");
+             return Laid{d + "/disc.bin", "2352-byte sectors, mode 1",
+                         {"Warning: the cue sheet " + d + "/disc.cue beside " + d + "/disc.bin is not used: " + d +
+                          "/disc.cue, line 3: bad time 0:2 (minutes:seconds:frames, with seconds below 60 and frames "
+                          "below 75)"},
+                         {}, {}};
+         }},
+    };
     Scratch s;
-    disc(s / "game.iso", {system_cnf(24), {"A.BIN;1", 30, 100000, 1}}, {{"B.BIN;1", 100, 5000, 2}});
-    const std::vector<uint8_t> iso = read_file(s / "game.iso");
-    const struct {
+    for (const auto& c : cases) {
+        const std::string dir = s / std::to_string(&c - cases);
+        std::filesystem::create_directories(dir);
+        expect_converted(c.name, c.lay(dir), dir + "/out.iso");
+        std::filesystem::remove_all(dir);
+    }
+}
+
+TEST(Bin2iso, DamagedSectorsAreMendedWhereTheirParityCanAndNamedWhereItCannot)
+{
+    const Master& m = master();
+    const uint32_t a = m.a_bin;
+    const std::vector<uint8_t> raw1 = wrap_raw(m.iso, Raw_Kind::Mode1_2352);
+    const std::vector<uint8_t> raw2 = wrap_raw(m.iso, Raw_Kind::Mode2_2352);
+    const std::vector<uint8_t> movie = wrap_raw(m.iso, Raw_Kind::Mode2_2352, 0, {{m.movie, m.movie_sectors}});
+    auto at = [](uint32_t sector, size_t byte) { return static_cast<size_t>(sector) * RAW + byte; };
+    struct Damage_Case {
         const char* name;
-        Raw_Kind kind;
-        const char* described;
+        const std::vector<uint8_t>& raw;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        std::vector<std::string> warnings;
+    };
+    const Damage_Case cases[] = {
+        {"one bit, a 16-byte burst and a damaged subheader copy in mode 2",
+         raw2,
+         [&](std::vector<uint8_t>& b) {
+             b[at(a + 1, 700)] ^= 0x10;
+             for (size_t i = 0; i < 16; ++i)
+                 b[at(a + 2, 1500 + i)] ^= static_cast<uint8_t>(0x5A + i);
+             b[at(a + 3, 22)] ^= 0x01;
+         },
+         {"Warning: 2 sectors were damaged and repaired with the error correction code (P and Q parity) of the sector",
+          "Warning: 1 sector has a damaged sync, header or subheader; the data passed its check and is kept"}},
+        {"one bit in the header and a damaged sync in the first sectors of mode 1",
+         raw1,
+         [&](std::vector<uint8_t>& b) {
+             b[at(1, 5)] = 0x7F;
+             b[at(2, 13)] ^= 0x02;
+             b[at(a, 100)] ^= 0x80;
+         },
+         {"Warning: 1 sector was damaged and repaired with the error correction code (P and Q parity) of the sector",
+          "Warning: 2 sectors have a damaged sync, header or subheader; the data passed its check and is kept"}},
+        {"form 2, which has no parity: one bit, and an EDC not recorded",
+         movie,
+         [&](std::vector<uint8_t>& b) {
+             b[at(m.movie + 3, 1000)] ^= 0x04;
+             std::fill(b.begin() + at(m.movie + 4, 2348), b.begin() + at(m.movie + 5, 0), 0);
+         },
+         {"Warning: 1 sector is damaged beyond repair and kept as read: sector " + std::to_string(m.movie + 3) +
+              " in MOVIE.STR",
+          "Warning: MOVIE.STR is stored in 400 XA form-2 sectors; an ISO image keeps 2048 of their 2324 bytes, so it will "
+          "not play back correctly"}},
+        {"a zeroed sector and a sector damaged beyond its parity",
+         raw1,
+         [&](std::vector<uint8_t>& b) {
+             std::fill(b.begin() + at(a + 4, 0), b.begin() + at(a + 5, 0), 0);
+             for (size_t i = 0; i < 600; ++i)
+                 b[at(m.movie + 9, 100 + i)] ^= 0xA5;
+         },
+         {"Warning: 2 sectors are damaged beyond repair and kept as read (1 of them unreadable: all zeros): " +
+          (a + 4 < m.movie + 9 ? "sector " + std::to_string(a + 4) + " in DATA/A.BIN, sector " + std::to_string(m.movie + 9) +
+                                     " in MOVIE.STR"
+                               : "sector " + std::to_string(m.movie + 9) + " in MOVIE.STR, sector " + std::to_string(a + 4) +
+                                     " in DATA/A.BIN")}},
+        {"twelve unreadable sectors: the list stops after ten",
+         raw2,
+         [&](std::vector<uint8_t>& b) { std::fill(b.begin() + at(m.movie + 20, 0), b.begin() + at(m.movie + 32, 0), 0); },
+         {[&] {
+             std::string line = "Warning: 12 sectors are damaged beyond repair and kept as read (12 of them unreadable: "
+                                "all zeros): ";
+             for (uint32_t k = 0; k < 10; ++k)
+                 line += "sector " + std::to_string(m.movie + 20 + k) + " in MOVIE.STR, ";
+             return line + "and 2 more";
+         }()}},
+    };
+    Scratch s;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bin = c.raw;
+        c.damage(bin);
+        write_bytes(s / "disc.bin", bin);
+        Laid laid{s / "disc.bin", c.raw.data() == raw1.data() ? "2352-byte sectors, mode 1" : "2352-byte sectors, mode 2",
+                  {}, c.warnings, m.iso};
+        // In these cases all damage to data is either mended or, where a line says so, beyond
+        // repair and kept as it was read.
+        const bool kept_as_read = std::any_of(c.warnings.begin(), c.warnings.end(), [](const std::string& w) {
+            return w.find("beyond repair") != std::string::npos;
+        });
+        for (size_t byte = 0; byte < bin.size(); ++byte) {
+            const size_t sector = byte / RAW, offset = byte % RAW, data = c.raw.data() == raw1.data() ? 16 : 24;
+            if (kept_as_read && bin[byte] != c.raw[byte] && offset >= data && offset < data + 2048)
+                laid.expected[sector * 2048 + offset - data] = bin[byte];
+        }
+        expect_converted(c.name, laid, s / "out.iso");
+    }
+}
+
+TEST(Bin2iso, AnImageCutShortKeepsWhatItHoldsAndSaysSo)
+{
+    const Master& m = master();
+    Scratch s;
+    // Cut inside the parity of the last sector, whose data is whole; and a rip that stopped
+    // inside MOVIE.STR, 400 bytes into the data of its last sector, which cannot be checked.
+    const uint32_t stop = m.movie + 50;
+    std::vector<uint8_t> short_iso(m.iso.begin(), m.iso.begin() + stop * 2048);
+    const std::vector<uint8_t> whole = wrap_raw(m.iso, Raw_Kind::Mode2_2352);
+    const std::vector<uint8_t> stopped = wrap_raw(short_iso, Raw_Kind::Mode2_2352);
+    std::fill(short_iso.end() - (400 - 280), short_iso.end(), 0);
+    const struct {
+        const std::vector<uint8_t>& raw;
+        size_t cut;
+        std::vector<std::string> warnings;
+        std::vector<uint8_t> expected;
     } cases[] = {
-        {"mode1.bin", Raw_Kind::Mode1_2352, "2352-byte sectors, mode 1"},
-        {"mode2.bin", Raw_Kind::Mode2_2352, "2352-byte sectors, mode 2"},
-        {"mode2-2336.bin", Raw_Kind::Mode2_2336, "2336-byte sectors, mode 2"},
+        {whole, 100, {"Warning: " + (s / "disc.bin") + " ends 100 bytes short of a whole last sector; the missing bytes are "
+                                                        "taken as zeros"}, {}},
+        {stopped, 400, {"Warning: " + (s / "disc.bin") + " ends 400 bytes short of a whole last sector; the missing bytes "
+                                                          "are taken as zeros",
+                        "Warning: 1 sector is damaged beyond repair and kept as read: sector " + std::to_string(stop - 1) +
+                            " in MOVIE.STR"}, short_iso},
     };
     for (const auto& c : cases) {
-        write_bytes(s / c.name, wrap_raw(iso, c.kind));
-        Run_Result r = run_bin2iso({s / c.name, s / "ours.iso"});
-        EXPECT_EQ(r.status, 0) << c.name << r.out;
-        EXPECT_EQ(r.out, "Converting " + (s / c.name) + " (" + c.described + ") to " + (s / "ours.iso") +
-                             "\nDone: " + std::to_string(iso.size() / 2048) + " sectors of 2048 bytes\n");
-        EXPECT_TRUE(read_file(s / "ours.iso") == iso) << c.name;
-        ASSERT_EQ(run_shell("iat '" + (s / c.name) + "' '" + (s / "peer.iso") + "' >/dev/null 2>&1"), 0);
-        EXPECT_TRUE(read_file(s / "peer.iso") == iso) << c.name << ": iat disagrees";
+        write_bytes(s / "disc.bin", std::vector<uint8_t>(c.raw.begin(), c.raw.end() - c.cut));
+        write_text(s / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+        expect_converted("cut short", Laid{s / "disc.cue", "track 1 of 1: 2352-byte sectors, mode 2, in disc.bin", {},
+                                           c.warnings, c.expected},
+                         s / "out.iso");
+    }
+}
+
+TEST(Bin2iso, SectorsOutOfPlaceAreNamed)
+{
+    const Master& m = master();
+    Scratch s;
+    // A rip that read sector a twice: the copy carries the address of the sector before it.
+    std::vector<uint8_t> bin = wrap_raw(m.iso, Raw_Kind::Mode1_2352);
+    const uint32_t a = m.a_bin + 6;
+    std::copy(bin.begin() + (a - 1) * RAW, bin.begin() + a * RAW, bin.begin() + a * RAW);
+    write_bytes(s / "disc.bin", bin);
+    Laid laid{s / "disc.bin", "2352-byte sectors, mode 1", {},
+              {"Warning: 1 sector carries the address of another sector, so sectors may be missing or repeated in the "
+               "image: sector " + std::to_string(a) + " in DATA/A.BIN"},
+              m.iso};
+    std::copy(m.iso.begin() + (a - 1) * 2048, m.iso.begin() + a * 2048, laid.expected.begin() + a * 2048);
+    expect_converted("a sector read twice", laid, s / "out.iso");
+}
+
+TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
+{
+    const Master& m = master();
+    Scratch s;
+    std::filesystem::create_directories(s / "tmp");
+    // Without chdman, and with one that cannot read the file.
+    write_text(s / "broken.chd", std::string("MComprHD\0\0\0\x7c", 12) + "not a CHD after all");
+    Run_Result r = run_program({"/usr/bin/env", "PATH=" + (s / "tmp"), BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Extracting " + (s / "broken.chd") + " with chdman\nError: " + (s / "broken.chd") +
+                         " is a CHD image; reading it needs chdman, which is not installed (install the package "
+                         "mame-tools)\n");
+
+    // Interrupted while chdman extracts: chdman is stopped and its files are removed.
+    std::filesystem::create_directories(s / "slow");
+    write_text(s / "slow/chdman", "#!/bin/sh\n: > \"$5\"; : > \"$7\"; exec sleep 600\n");
+    std::filesystem::permissions(s / "slow/chdman", std::filesystem::perms::owner_all);
+    const Started run = start_program({"/usr/bin/env", "PATH=" + (s / "slow") + ":/usr/bin:/bin", "TMPDIR=" + (s / "tmp"),
+                                       BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"},
+                                      s / "slow.out");
+    bool extracting = false;
+    for (int i = 0; i < 1000 && !extracting; ++i) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(s / "tmp"))
+            extracting = extracting || e.path().filename() == "image.bin";
+        if (!extracting)
+            usleep(10000);
+    }
+    ASSERT_TRUE(extracting);
+    kill(run.pid, SIGTERM);
+    const Run_Result stopped = wait_for(run);
+    EXPECT_EQ(stopped.signal, SIGTERM);
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "the extracted files are removed";
+    EXPECT_NE(run_shell("pgrep -f '^sleep 600$' >/dev/null"), 0) << "chdman is stopped";
+
+    if (run_shell("command -v chdman >/dev/null") != 0)
+        GTEST_SKIP() << "chdman (mame-tools) is not installed";
+    r = run_program({"/usr/bin/env", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("Extracting " + (s / "broken.chd") + " with chdman\nError: chdman could not extract " +
+                              (s / "broken.chd") + ": ", 0), 0u) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "nothing of a failed extraction is left";
+    EXPECT_FALSE(std::filesystem::exists(s / "none.iso"));
+
+    write_bytes(s / "disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352)));
+    write_text(s / "disc.cue", cue_with_audio("disc.bin", "MODE2/2352", m.sectors));
+    ASSERT_EQ(run_shell("chdman createcd -i '" + (s / "disc.cue") + "' -o '" + (s / "disc.chd") + "' >/dev/null 2>&1"), 0);
+    r = run_program({"/usr/bin/env", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY, s / "disc.chd", s / "out.iso"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Extracting " + (s / "disc.chd") + " with chdman\nConverting " + (s / "disc.chd") +
+                         " (track 1 of 3: 2352-byte sectors, mode 2) to " + (s / "out.iso") + "\n" + AUDIO_LEFT_OUT +
+                         "\nDone: " + std::to_string(m.sectors) + " sectors of 2048 bytes\n");
+    EXPECT_TRUE(read_file(s / "out.iso") == m.iso);
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "the extracted files are removed";
+}
+
+TEST(Bin2iso, CueSheetErrorsNameTheFileTheLineAndTheFault)
+{
+    Scratch s;
+    write_bytes(s / "disc.bin", wrap_raw(master().iso, Raw_Kind::Mode1_2352));
+    const struct {
+        const char* cue;
+        std::string error;  // after "Error: CUE, "
+    } cases[] = {
+        {"FILE \"missing.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
+         "line 1: the file \"missing.bin\" does not exist"},
+        {"FILE \"disc.bin\" BINARY\r\n  TRACK 01 MODE3/2352\r\n    INDEX 01 00:00:00\r\n",
+         "line 2: unknown track mode MODE3/2352 (known: AUDIO, MODE1/2048, MODE1/2352, MODE2/2048, MODE2/2336, "
+         "MODE2/2352)"},
+        {"FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:61:00\n",
+         "line 3: bad time 00:61:00 (minutes:seconds:frames, with seconds below 60 and frames below 75)"},
+        {"FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:75\n",
+         "line 3: bad time 00:00:75 (minutes:seconds:frames, with seconds below 60 and frames below 75)"},
+        {"FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         "line 3: track 1 (line 2) has no INDEX 01"},
+        {"FILE \"disc.bin BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
+         "line 1: a quotation mark is not closed"},
+        {"FILE \"disc.bin\" WAVE\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
+         "line 1: data track 1 is in a file of type WAVE; it must be BINARY"},
+        {"  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n", "line 1: TRACK before any FILE"},
+        {"FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n  TRACK 03 AUDIO\n", 
+         "line 4: track 03 does not follow track 1"},
+        {"FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n  SPEED 4\n", "line 4: unknown command SPEED"},
+    };
+    for (const auto& c : cases) {
+        write_text(s / "disc.cue", c.cue);
+        Run_Result r = run_bin2iso({s / "disc.cue", s / "out.iso"});
+        EXPECT_EQ(r.status, 1) << c.cue;
+        EXPECT_EQ(r.out, "Error: " + (s / "disc.cue") + ", " + c.error + "\n") << c.cue;
+        EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
+    }
+    write_text(s / "disc.cue", "REM nothing but a remark\n");
+    Run_Result none = run_bin2iso({s / "disc.cue", s / "out.iso"});
+    EXPECT_EQ(none.out, "Error: " + (s / "disc.cue") + ": it has no TRACK\n");
+    // An audio CD has nothing an ISO image can hold.
+    write_bytes(s / "music.bin", audio(300, 3));
+    write_text(s / "music.cue", "FILE \"music.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    Run_Result r = run_bin2iso({s / "music.cue", s / "out.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: " + (s / "music.cue") + " has no data track: its one track is audio, and an ISO image holds "
+                                                     "data only\n");
+}
+
+TEST(Bin2iso, PeerConverterAgreesOnEveryRawLayout)
+{
+    const Master& m = master();
+    Scratch s;
+    for (Raw_Kind kind : {Raw_Kind::Mode1_2352, Raw_Kind::Mode2_2352, Raw_Kind::Mode2_2336}) {
+        write_bytes(s / "disc.bin", wrap_raw(m.iso, kind));
+        ASSERT_EQ(run_bin2iso({s / "disc.bin", s / "ours.iso"}).status, 0);
+        EXPECT_TRUE(read_file(s / "ours.iso") == m.iso);
+        ASSERT_EQ(run_shell("iat '" + (s / "disc.bin") + "' '" + (s / "peer.iso") + "' >/dev/null 2>&1"), 0);
+        EXPECT_TRUE(read_file(s / "peer.iso") == m.iso) << "iat disagrees";
         std::filesystem::remove(s / "peer.iso");
     }
-    // An image that already has 2048-byte sectors is copied unchanged.
-    Run_Result r = run_bin2iso({s / "game.iso", s / "copy.iso"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(read_file(s / "copy.iso") == iso);
+    // 7z reads the converted image's files as they were mastered.
+    ASSERT_EQ(extract_with("7z", s / "ours.iso", s / "seven"), 0);
+    const auto files = tree_files(s / "seven");
+    ASSERT_EQ(files.count("MOVIE.STR"), 1u);
+    const std::vector<uint8_t> movie = pattern(m.movie_sectors * 2048, 4);
+    EXPECT_EQ(files.at("MOVIE.STR"), std::string(movie.begin(), movie.end()));
 }
 
 TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
@@ -75,8 +571,8 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
 
     r = run_bin2iso({s / "noise.bin", s / "out.iso"});
     EXPECT_EQ(r.out, "Error: " + (s / "noise.bin") +
-                         " is not a CD image of a known layout (2352-byte sectors of mode 1 or 2, 2336-byte "
-                         "sectors of mode 2, or an ISO 9660 image of 2048-byte sectors)\n");
+                         " is not a CD image of a known layout (a cue sheet, a CloneCD .ccd, a CHD, 2352-byte sectors "
+                         "of mode 1 or 2, 2336-byte sectors of mode 2, or an ISO 9660 image of 2048-byte sectors)\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
 
@@ -85,18 +581,30 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
     EXPECT_EQ(r.out, "Error: " + (s / "mode1.bin") + " is the input image " + (s / "mode1.bin") +
                          " itself; name another file for the output\n");
 
+    // The .bin a cue sheet names is an input too.
+    write_text(s / "mode1.cue", "FILE mode1.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    const std::vector<uint8_t> bin = read_file(s / "mode1.bin");
+    r = run_bin2iso({s / "mode1.cue", s / "mode1.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: " + (s / "mode1.bin") + " is " + (s / "mode1.bin") + ", which " + (s / "mode1.cue") +
+                         " reads; name another file for the output\n");
+    EXPECT_TRUE(read_file(s / "mode1.bin") == bin);
+
     r = run_bin2iso({s / "mode1.bin", "/dev/full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Error: could not write /dev/full: No space left on device\n"), std::string::npos);
     struct stat st;
     EXPECT_EQ(stat("/dev/full", &st), 0);
 
+    // An existing output stays as it was until the new image is whole.
     std::filesystem::create_directories(s / "disk");
     if (mount("tmpfs", (s / "disk").c_str(), "tmpfs", 0, "size=256k") == 0) {
+        write_text(s / "disk/out.iso", "an older image");
         r = run_bin2iso({s / "mode1.bin", s / "disk/out.iso"});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
-        EXPECT_FALSE(std::filesystem::exists(s / "disk/out.iso")) << "the partial output is removed";
+        EXPECT_EQ(std::filesystem::file_size(s / "disk/out.iso"), 14u) << "the older image is kept";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s / "disk"), {}), 1) << "no temporary file is left";
         umount2((s / "disk").c_str(), MNT_DETACH);
     }
 

@@ -1,0 +1,35 @@
+#pragma once
+// A line-by-line check of a cue sheet, for what libcue does not tell: which line is wrong
+// and why (libcue mends a line it cannot parse by skipping it, and reports only to standard
+// error), times out of range, and the type of each FILE.
+
+#include <string>
+#include <vector>
+
+// A FILE line.
+struct Cue_File_Line {
+    std::string name;  // as written
+    std::string type;  // BINARY, WAVE, ... in capitals
+    int line;
+};
+
+// A TRACK line and the INDEX 01 of its track.
+struct Cue_Track_Line {
+    int number;
+    std::string mode;  // as written, in capitals
+    int line;
+    int index1_line;
+};
+
+// What the check saw.
+struct Cue_Lines {
+    std::vector<Cue_File_Line> files;
+    std::vector<Cue_Track_Line> tracks;
+};
+
+// Checks every line of the cue sheet text; on the first fault gives false with err saying
+// "line N: what is wrong".
+bool check_cue_lines(const std::string& text, Cue_Lines& lines, std::string* err);
+
+// Frames of an "mm:ss:ff" time; -1 when it is not one (seconds below 60, frames below 75).
+long cue_time(const std::string& text);

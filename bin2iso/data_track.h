@@ -1,0 +1,39 @@
+#pragma once
+// Taking the user data of every sector of a data track into a new image, each sector checked
+// and mended where it can be, and a tally of what was found.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disc.h"
+
+// A run of sectors of the new image.
+struct Sector_Run {
+    uint32_t first;
+    uint32_t count;
+};
+
+// What the sectors of a data track turned out to be. Sector numbers are those of the new
+// image.
+struct Tally {
+    uint64_t sectors = 0;         // written
+    uint64_t header_damaged = 0;  // sync, header or subheader damaged, data whole
+    uint64_t repaired = 0;
+    std::vector<Sector_Run> unrepaired;  // unreadable ones included
+    uint64_t unreadable = 0;
+    std::vector<Sector_Run> misplaced;
+    std::vector<Sector_Run> form2;
+    uint64_t left_out = 0;     // sectors after the data track of a lone raw image
+    uint32_t missing_bytes = 0;  // bytes missing from the last sector of the image
+};
+
+// Total sectors in runs.
+uint64_t run_total(const std::vector<Sector_Run>& runs);
+
+// Writes the user data of track's sectors, read from in, to out from its start on. With
+// find_end the track ends at its last sector that carries a data header with its own address
+// (what follows is counted in left_out). On failure gives false with err naming in_name or
+// out_name and the reason.
+bool copy_data_track(int in, const Track& track, bool find_end, int out, const char* in_name, const char* out_name,
+                     Tally& tally, std::string* err);

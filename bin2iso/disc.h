@@ -1,0 +1,34 @@
+#pragma once
+// A disc as the files that describe an image give it: its tracks and where each is stored.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a track holds.
+enum class Track_Kind : uint8_t { Audio, Mode1, Mode2 };
+
+// One track and where its sectors are stored.
+struct Track {
+    int number = 0;
+    Track_Kind kind = Track_Kind::Audio;
+    uint32_t sector_size = 2352;  // 2352 (raw), 2336 (mode 2 without sync and header) or 2048
+    std::string file;             // the file that stores it
+    uint64_t first = 0;           // byte of its first stored sector (INDEX 00 where stored)
+    uint64_t start = 0;           // byte of INDEX 01
+    uint64_t end = 0;             // byte where its stored sectors end
+    int64_t lba = 0;              // disc LBA of INDEX 01
+    int line = 0;                 // line of its description, for messages (0: none)
+};
+
+// The tracks of a disc image, in order.
+struct Disc {
+    std::vector<Track> tracks;
+    std::vector<std::string> files;  // every file the description names
+};
+
+// Stored sectors of a track from its first stored sector to its end.
+inline uint64_t stored_sectors(const Track& t)
+{
+    return (t.end - t.first) / t.sector_size;
+}

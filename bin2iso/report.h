@@ -1,0 +1,15 @@
+#pragma once
+// What a conversion tells after it is done: the damage it found and mended, the sectors it
+// could not mend and the XA form-2 files, each named by the file of the new image it belongs
+// to (read through the image's volume map).
+
+#include <string>
+#include <vector>
+
+#include "data_track.h"
+
+// The warning lines for the tally of the new image open at fd (its name for messages).
+std::vector<std::string> damage_warnings(const Tally& tally, int fd, const char* name);
+
+// "m:ss" of a count of sectors at 75 a second, rounded up.
+std::string duration(uint64_t sectors);
