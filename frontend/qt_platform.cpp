@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
 
 namespace {
 
@@ -18,6 +20,45 @@ QMessageBox::Icon standard_icon(Message_Kind kind)
     case Message_Kind::About: return QMessageBox::NoIcon;
     default: return QMessageBox::Information;
     }
+}
+
+// Room beside a message box's text for its icon and margins, in average characters.
+constexpr int ICON_ROOM = 14;
+// The zero-width space: a place where a line may break, drawn as nothing.
+const QChar BREAK(0x200B);
+
+// The text of a message box with places to break the words that could not fit on a line of
+// it (long paths without blanks): after each slash, else where the line is full. A message
+// box breaks lines at blanks only, and grows past the screen for a longer word.
+QString breakable(const QString& text, const QWidget* parent)
+{
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    const int screen_width = screen != nullptr ? screen->availableGeometry().width() : 1024;
+    // The widest line a message box gives its text.
+    const int line = screen_width <= 1024 ? screen_width : qMin(screen_width - 480, 1000);
+    const QFontMetrics metrics(parent != nullptr ? parent->font() : QApplication::font());
+    const int width = line - ICON_ROOM * metrics.averageCharWidth();
+    QString result;
+    for (const QString& piece : text.split(QRegularExpression(QStringLiteral("(?=\\s)|(?<=\\s)")))) {
+        if (metrics.horizontalAdvance(piece) <= width) {
+            result += piece;
+            continue;
+        }
+        QString run;
+        for (const QChar c : piece) {
+            if (metrics.horizontalAdvance(run + c) > width) {
+                result += run + BREAK;
+                run.clear();
+            }
+            run += c;
+            if (c == QLatin1Char('/')) {
+                result += run + BREAK;
+                run.clear();
+            }
+        }
+        result += run;
+    }
+    return result;
 }
 
 }  // namespace
@@ -48,7 +89,7 @@ QString Qt_Platform::temporary_folder()
 void Qt_Platform::message_box(QWidget* parent, Message_Kind kind, const QString& prompt, const QString& title,
                               const QString& detail)
 {
-    QMessageBox box(standard_icon(kind), title, prompt, QMessageBox::Ok, parent);
+    QMessageBox box(standard_icon(kind), title, breakable(prompt, parent), QMessageBox::Ok, parent);
     if (kind == Message_Kind::About)
         box.setIconPixmap(QApplication::windowIcon().pixmap(64));
     box.setInformativeText(detail);
@@ -59,7 +100,8 @@ void Qt_Platform::message_box(QWidget* parent, Message_Kind kind, const QString&
 
 bool Qt_Platform::ask(QWidget* parent, const QString& question, const QString& title)
 {
-    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, title, breakable(question, parent), QMessageBox::Yes | QMessageBox::No,
+                    parent);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -174,17 +174,33 @@ private slots:
         fs::remove(output);
     }
 
-    void at_scale_2_a_long_path_fits_the_screen_a_run_shows_one_window_and_closing_ends_it()
+    void at_scale_2_long_paths_fit_the_screen_a_run_shows_one_window_and_closing_ends_it()
     {
+        // A path of 200 characters without a blank, which no line break can split.
+        const QString unbroken = QString::fromStdString(temp_root) + "/" + QString(200 - temp_root.size() - 5, 'x') + ".bin";
         QProcess front;
-        const QString window = start(front, slow_app, {"QT_SCALE_FACTOR=2"}, {QString::fromStdString(raw_path)});
+        const QString window = start(front, slow_app, {"QT_SCALE_FACTOR=2"}, {unbroken});
         QVERIFY(!window.isEmpty());
+        const QRect screen(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
         const QRect before = framed(window);
-        QVERIFY2(QRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT).contains(before),
+        QVERIFY2(screen.contains(before),
                  qPrintable(QString("%1,%2 %3x%4").arg(before.x()).arg(before.y()).arg(before.width()).arg(before.height())));
-        // A run in progress: one window, the same place and size.
+        // The message that names it fits the screen too.
         keys({"Return"});
         QVERIFY(wait_for_windows(front, 2));
+        for (const QString& w : windows_of(front.processId()))
+            QVERIFY(screen.contains(framed(w)));
+        keys({"Return"});
+        QVERIFY(wait_for_windows(front, 1));
+        // A run in progress: one window, the same place and size.
+        keys({"alt+i", "ctrl+a"});
+        tool({"xdotool", "type", "--delay", "5", QString::fromStdString(raw_path)});
+        keys({"alt+o", "ctrl+a"});
+        tool({"xdotool", "type", "--delay", "5", QString::fromStdString(out_dir + "/game.iso")});
+        keys({"Return"});
+        QVERIFY(wait_for_windows(front, 2));
+        for (const QString& w : windows_of(front.processId()))
+            QVERIFY(screen.contains(framed(w)));
         keys({"Return"});
         QVERIFY(QTest::qWaitFor([&] { return alive(child_pid); }, PATIENCE_MS));
         QTest::qWait(500);
@@ -198,8 +214,7 @@ private slots:
         QCOMPARE(front.exitCode(), 0);
         QVERIFY(QTest::qWaitFor([&] { return !alive(child_pid); }, PATIENCE_MS));
         QVERIFY(names_in(temp_root).empty());
-        const std::string folder = fs::path(raw_path).parent_path();
-        QVERIFY(names_in(folder) == std::set<std::string>({fs::path(raw_path).filename().string()}));
+        QVERIFY(names_in(out_dir).empty());
         fs::remove(child_pid);
     }
 
