@@ -173,7 +173,8 @@ frmmain::frmmain(Platform& platform_layer)
     Text7 = new QPlainTextEdit(client);
     Text7->setObjectName("Text7");
     Text7->setReadOnly(true);
-    Text7->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long paths wrap where they must, so that every line reads without scrolling sideways.
+    Text7->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Text7->setMaximumBlockCount(DETAIL_LIMIT);
     Text7->setFont(QFont("Monospace"));
     Text7->setFixedHeight(Text7->fontMetrics().lineSpacing() * DETAIL_LINES + 2 * Text7->frameWidth() + 8);
@@ -272,7 +273,8 @@ void frmmain::Command3_Click()
 
 void frmmain::open_input(const QString& path)
 {
-    Text1->setText(path);
+    // A relative path names a file of the folder the program was started in.
+    Text1->setText(box_path(path));
     propose_output(box_path(path));
 }
 
@@ -366,6 +368,7 @@ void frmmain::set_running(bool running)
         w->setEnabled(!running);
     menuBar()->setEnabled(!running);
     Command4->setEnabled(running);
+    Progress1->setEnabled(running);
     enable_mode_boxes();
     if (running)
         Command4->setFocus();

@@ -218,6 +218,22 @@ private slots:
         fs::remove(child_pid);
     }
 
+    void help_and_version_need_no_display()
+    {
+        for (const char* option : {"--version", "--help"}) {
+            QProcess front;
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.remove("DISPLAY");
+            front.setProcessEnvironment(e);
+            front.start(FRONTEND_BINARY, {option});
+            QVERIFY(front.waitForFinished(PATIENCE_MS));
+            QCOMPARE(front.exitCode(), 0);
+            const QString text = QString::fromLocal8Bit(front.readAllStandardOutput());
+            QVERIFY2(option[2] == 'v' ? text == "VintrelFrontEnd " VINTREL_VERSION "\n" : text.contains("[IMAGE]"),
+                     qPrintable(text));
+        }
+    }
+
     void asked_to_end_mid_run_it_stops_the_run_and_cleans_up()
     {
         QProcess front;
