@@ -228,6 +228,7 @@ frmmain::frmmain(Platform& platform_layer)
 
     Form_Load();
     set_running(false);
+    Text1->setFocus();
 }
 
 void frmmain::Form_Load()
@@ -364,16 +365,23 @@ void frmmain::quit_now()
 
 void frmmain::set_running(bool running)
 {
+    // Taken before the boxes that may hold the keyboard are locked.
+    if (running)
+        focus_before_run_ = focusWidget();
     for (QWidget* w : std::initializer_list<QWidget*>{Frame2, Frame3, Command2})
         w->setEnabled(!running);
     menuBar()->setEnabled(!running);
     Command4->setEnabled(running);
     Progress1->setEnabled(running);
     enable_mode_boxes();
-    if (running)
+    // During the run the keyboard is at Cancel; after it, back where it was.
+    if (running) {
         Command4->setFocus();
-    else if (focusWidget() == nullptr || !focusWidget()->isEnabled())
+    } else if (focus_before_run_ && focus_before_run_->isEnabled()) {
+        focus_before_run_->setFocus();
+    } else if (focusWidget() == nullptr || !focusWidget()->isEnabled() || focusWidget() == Command4) {
         Command2->setFocus();
+    }
 }
 
 bool frmmain::confirm(const QString& question)

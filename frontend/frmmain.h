@@ -4,6 +4,7 @@
 // the run through the run's view interface.
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "conversion_run.h"
 #include "form_state.h"
@@ -110,6 +111,7 @@ private:
 
     Conversion_Run run_;
     QString proposed_output_;  // the output name the form proposed, while the box holds it
+    QPointer<QWidget> focus_before_run_;  // where the keyboard was when the run started
 };
 
 // The output name proposed for an input image: NAME.iso beside it, or NAME-gs2.iso when that

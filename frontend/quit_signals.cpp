@@ -1,5 +1,6 @@
 #include "quit_signals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -26,7 +27,7 @@ void watch_quit_signals(std::function<void()> quit)
 {
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    auto* notifier = new QSocketNotifier(wake[0], QSocketNotifier::Read);
+    auto* notifier = new QSocketNotifier(wake[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {
         char bytes[16];
         while (read(wake[0], bytes, sizeof bytes) > 0) {
