@@ -7,6 +7,7 @@
 
 namespace {
 
+// The notice before a conversion starts.
 const char* const PATIENCE = "Please be patient this might be a while";
 // The name of the intermediate image in its private folder.
 const char* const INTERMEDIATE = "temp.iso";
@@ -90,6 +91,7 @@ void complete(Conversion_Run& run)
     finish(run, Run_Outcome::Done, done_message(run));
 }
 
+// Starts step number step of the run.
 void start_step(Conversion_Run& run, int step);
 
 // The program of the step wrote text.

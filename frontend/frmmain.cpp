@@ -26,6 +26,8 @@
 
 namespace {
 
+// The About box's text, the form's caption, the dialogs' filter lists, the question on closing
+// during a run.
 const char* const ABOUT_TEXT =
     "This is basicaly a windows frontend for Vintrel. With the added automatic image conversion. "
     "Major Thanks to zub for Vintrel.     Coded by Vormisko";
@@ -205,6 +207,11 @@ frmmain::frmmain(Platform& platform_layer)
         setTabOrder(order[i], order[i + 1]);
 
     Text1->dropped = [this](const QString& path) { open_input(path); };
+    // A typed input proposes its output once the keyboard moves on (Enter converts as it is).
+    connect(Text1, &QLineEdit::editingFinished, this, [this] {
+        if (!Text1->hasFocus())
+            propose_output(box_path(Text1->text()));
+    });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
