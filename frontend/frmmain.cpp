@@ -22,7 +22,6 @@
 #include "elided_label.h"
 #include "path_box.h"
 #include "run_checks.h"
-#include "run_output.h"
 
 namespace {
 
@@ -421,7 +420,7 @@ void frmmain::show_progress(const Step_Progress& progress)
         return;
     QString format = QStringLiteral("%p%");
     if (progress.bytes_per_second > 0)
-        format += "   " + size_text(qint64(progress.bytes_per_second)) + "/s";
+        format += QStringLiteral("   %1 MB/s").arg(progress.bytes_per_second / 1e6, 0, 'f', 1);
     if (progress.seconds_left >= 0)
         format += "   " + duration_text(progress.seconds_left) + " left";
     Progress1->setFormat(format);
