@@ -58,7 +58,8 @@ void finish(Conversion_Run& run, Run_Outcome outcome, QString message)
         if (run.output_existed)
             message += "\n\n" + run.output + " was left as it was.";
     } else if (outcome == Run_Outcome::Cancelled) {
-        message = "The run was cancelled; " + run.output + (run.output_existed ? " was left as it was." : " was not written.");
+        message = "The run was cancelled; " + run.output +
+                  (run.output_existed ? " was left as it was." : " was not written.");
     } else if (!run.warnings.isEmpty()) {
         kind = Message_Kind::Warning;
         message += "\n\n" + run.warnings.join(QLatin1Char('\n'));
@@ -144,9 +145,9 @@ void start_step(Conversion_Run& run, int step)
                            "$ " + shell_line(s.command)});
     Conversion_Run* r = &run;
     QString error;
-    run.program = run.platform->start_program(
-        s.command, {[r](const QString& text) { program_wrote(*r, text); }, [r](int status) { program_ended(*r, status); }},
-        error);
+    const Program_Events events = {[r](const QString& text) { program_wrote(*r, text); },
+                                   [r](int status) { program_ended(*r, status); }};
+    run.program = run.platform->start_program(s.command, events, error);
     if (run.program == 0)
         finish(run, Run_Outcome::Failed, s.text + " could not start: " + error);
 }
