@@ -228,6 +228,13 @@ frmmain::frmmain(Platform& platform_layer)
     Text1->setFocus();
 }
 
+frmmain::~frmmain()
+{
+    // The input box loses the keyboard as the window goes; that must not reach a form that is
+    // half gone.
+    disconnect(Text1, nullptr, this, nullptr);
+}
+
 void frmmain::Form_Load()
 {
     const QString folder = platform.application_folder();

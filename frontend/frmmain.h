@@ -26,6 +26,7 @@ class QToolButton;
 class frmmain : public QMainWindow, public Run_View {
 public:
     explicit frmmain(Platform& platform);
+    ~frmmain() override;
 
     // Controls, named as on the form.
     QGroupBox* Frame1;
