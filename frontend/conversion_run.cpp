@@ -1,204 +1,225 @@
 #include "conversion_run.h"
 
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QUrl>
 
-#include "frmmain.h"
+#include "run_checks.h"
 #include "run_output.h"
-
-QStringList command_line(std::initializer_list<QString> parts)
-{
-    QStringList command;
-    for (const QString& part : parts)
-        if (!part.isEmpty())
-            command << part;
-    return command;
-}
-
-QString path_in(const QLineEdit* box)
-{
-    const QString text = box->text().trimmed();
-    if (text.startsWith(QLatin1String("file:")))
-        return QUrl(text).toLocalFile();
-    return text;
-}
-
-QString failure_message(const QString& step, Platform& platform, Program_Id program)
-{
-    const int status = platform.program_exit_status(program);
-    QString text = step + (status < 0 ? QStringLiteral(" was stopped by a signal.")
-                                      : QStringLiteral(" failed (exit status %1).").arg(status));
-    const QStringList lines = error_lines(platform.program_output(program));
-    if (!lines.isEmpty())
-        text += QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
-    return text;
-}
 
 namespace {
 
+// The notice before a conversion starts.
 const char* const PATIENCE = "Please be patient this might be a while";
-const char* const DUMMY_NEEDS_OUTPUT = "Select the name of the dummy you wish to create in the output box";
-const char* const NEEDS_INPUT = "Select the raw image to convert in the input box";
-const char* const NEEDS_OUTPUT = "Select the name of the new image in the output box";
+// The name of the intermediate image in its private folder.
+const char* const INTERMEDIATE = "temp.iso";
 
-// ToolCommand for the run mode.
-QStringList tool_command(frmmain& form)
+// The steps of the request's mode; intermediate is the converted image.
+QList<Run_Step> steps_of(const Conversion_Run& run, const QString& intermediate)
 {
-    const QString vintrel = form.platform.application_folder() + "/vintrel";
-    const Form_State& s = form.state;
-    switch (s.RunMode) {
-    case 1: return command_line({vintrel, "a", s.TempPath, s.OutputPath});
-    case 2: return command_line({vintrel, "n", s.TempPath, s.OutputPath, form.Text3->text()});
-    case 3: return command_line({vintrel, "p", s.TempPath});
-    default: return command_line({vintrel, "g", s.OutputPath, form.Text4->text()});
+    const Run_Request& r = run.request;
+    const QString convert = "Converting " + run.input + " with bin2iso";
+    quint32 number = 0;
+    switch (r.mode) {
+    case MODE_AUTO:
+    case MODE_NORMAL: {
+        QStringList tool = {r.vintrel, r.mode == MODE_AUTO ? "a" : "n", intermediate, run.new_output};
+        if (r.mode == MODE_NORMAL && box_number(r.lba, number))
+            tool << QString::number(number);
+        return {{{r.converter, run.input, intermediate}, convert}, {tool, "Building " + run.output + " with vintrel"}};
+    }
+    case MODE_PATCHER:
+        return {{{r.converter, run.input, intermediate}, convert},
+                {{r.vintrel, "p", intermediate}, "Patching the converted copy of " + run.input + " with vintrel"}};
+    default:
+        box_number(r.size, number);
+        return {{{r.vintrel, "g", run.new_output, QString::number(number)},
+                 "Writing the dummy file " + run.output + " with vintrel"}};
     }
 }
 
-// How a step of the run ended.
-enum class Ended { Done, Failed, Cancelled };
-
-// Waits for a started program to end, following the program (not its window): its progress
-// goes to the form, and a request to cancel (the Cancel button, the main window or the
-// program's console window closed) stops it.
-Ended wait_for(frmmain& form, Program_Id program, const QLineEdit* title_box)
+// Removes the run's private folders.
+void clean_up(Conversion_Run& run)
 {
-    Form_State& s = form.state;
-    Platform& p = form.platform;
-    while (p.program_running(program)) {
-        s.WindowHandle = p.find_window(title_box->text());
-        form.show_progress(progress_percent(p.program_output(program)));
-        if (p.take_close_request() &&
-            p.ask(&form, "The program is still running. Cancel the run?", APPLICATION_TITLE))
-            s.CancelRequested = true;
-        if (s.CancelRequested) {
-            p.stop_program(program);
-            s.WindowHandle = 0;
-            return Ended::Cancelled;
-        }
-        p.idle();
+    for (QString* folder : {&run.temporary_folder, &run.output_folder}) {
+        if (!folder->isEmpty())
+            run.platform->remove_private_folder(*folder);
+        folder->clear();
     }
-    s.WindowHandle = 0;
-    return p.program_exit_status(program) == 0 ? Ended::Done : Ended::Failed;
 }
 
-// Runs one step to its end; on failure message says why.
-Ended run_step(frmmain& form, const QStringList& command, const QLineEdit* title_box, const QString& step,
-               QString& message)
+// Ends the run: its folders go, and the view is told how it ended.
+void finish(Conversion_Run& run, Run_Outcome outcome, QString message)
 {
-    form.show_step(step);
+    clean_up(run);
+    run.active = false;
+    run.program = 0;
+    Message_Kind kind = Message_Kind::Information;
+    if (outcome == Run_Outcome::Failed) {
+        kind = Message_Kind::Critical;
+        if (run.output_existed)
+            message += "\n\n" + run.output + " was left as it was.";
+    } else if (outcome == Run_Outcome::Cancelled) {
+        message = "The run was cancelled; " + run.output +
+                  (run.output_existed ? " was left as it was." : " was not written.");
+    } else if (!run.warnings.isEmpty()) {
+        kind = Message_Kind::Warning;
+        message += "\n\n" + run.warnings.join(QLatin1Char('\n'));
+    }
+    run.view->run_ended({outcome, kind, message});
+}
+
+// The message of a successful run.
+QString done_message(const Conversion_Run& run)
+{
+    if (run.request.mode == MODE_DUMMY) {
+        quint32 bytes = 0;
+        box_number(run.request.size, bytes);
+        const QString size = bytes < 1000 * 1000 ? size_text(bytes)
+                                                 : size_text(bytes) + " (" + QString::number(bytes) + " bytes)";
+        return "Done: the dummy file " + run.output + " of " + size + " was written.";
+    }
+    return "Done: SYSTEM.CNF now lies at sector 12231 of " + run.output +
+           (run.request.mode == MODE_PATCHER ? ", a patched copy of " + run.input + "." : QStringLiteral("."));
+}
+
+// Every step has succeeded: the new file takes the output's name.
+void complete(Conversion_Run& run)
+{
     QString error;
-    const Program_Id program = form.platform.start_program(command, STYLE_MINIMIZED_NO_FOCUS, error);
-    if (program == 0) {
-        message = step + " could not start: " + error;
-        return Ended::Failed;
-    }
-    const Ended ended = wait_for(form, program, title_box);
-    if (ended == Ended::Failed)
-        message = failure_message(step, form.platform, program);
-    return ended;
-}
-
-// Auto, Normal or Patcher Mode from the converter on; gives how it ended, and its message.
-Ended convert(frmmain& form, QString& message)
-{
-    Form_State& s = form.state;
-    Platform& p = form.platform;
-    s.ConverterCommand = command_line({p.application_folder() + "/bin2iso", s.InputPath, s.TempPath});
-    s.ToolCommand = tool_command(form);
-    p.message_box(&form, PATIENCE, APPLICATION_TITLE);
-    Ended ended = run_step(form, s.ConverterCommand, form.Text5, "Converting " + s.InputPath + " with bin2iso", message);
-    if (ended != Ended::Done)
-        return ended;
-    const QString step = s.RunMode == 3 ? "Patching the converted copy of " + s.InputPath + " with vintrel"
-                                        : "Building " + s.OutputPath + " with vintrel";
-    ended = run_step(form, s.ToolCommand, form.Text6, step, message);
-    if (ended != Ended::Done)
-        return ended;
-    QString error;
-    // The patched copy of the input becomes the output; the input itself is never written.
-    if (s.RunMode == 3 && !p.move_file(s.TempPath, s.OutputPath, error)) {
-        message = "The patched image could not be saved as " + s.OutputPath + ": " + error;
-        return Ended::Failed;
-    }
-    message = "Done: SYSTEM.CNF now lies at sector 12231 of " + s.OutputPath +
-              (s.RunMode == 3 ? ", a patched copy of " + s.InputPath + "." : QStringLiteral("."));
-    return Ended::Done;
-}
-
-// Checks what the form holds before anything starts; gives an empty text or what to fix.
-QString refusal(frmmain& form)
-{
-    const Form_State& s = form.state;
-    if (s.RunMode == 4)
-        return s.OutputPath.isEmpty() ? DUMMY_NEEDS_OUTPUT : QString();
-    if (s.InputPath.isEmpty())
-        return NEEDS_INPUT;
-    if (s.OutputPath.isEmpty())
-        return NEEDS_OUTPUT;
-    if (QFileInfo(s.InputPath).absoluteFilePath() == QFileInfo(s.OutputPath).absoluteFilePath() ||
-        form.platform.same_file(s.InputPath, s.OutputPath))
-        return "The output " + s.OutputPath + " is the input image itself; choose another name, so that the input "
-               "is not overwritten.";
-    return QString();
-}
-
-// Dummy Creator: vintrel is started and the run returns; the form tells how it ended.
-void create_dummy(frmmain& form)
-{
-    Form_State& s = form.state;
-    s.ToolCommand = tool_command(form);
-    QString error;
-    const Program_Id program = form.platform.start_program(s.ToolCommand, STYLE_MAXIMIZED_FOCUS, error);
-    if (program == 0) {
-        form.platform.message_box(&form, "vintrel could not start: " + error, APPLICATION_TITLE);
+    if (!run.platform->replace_file(run.new_output, run.output, error)) {
+        finish(run, Run_Outcome::Failed, "The new file could not be put in place as " + run.output + ": " + error);
         return;
     }
-    form.follow_dummy(program, s.OutputPath, form.Text4->text());
+    finish(run, Run_Outcome::Done, done_message(run));
+}
+
+// Starts step number step of the run.
+void start_step(Conversion_Run& run, int step);
+
+// The program of the step wrote text.
+void program_wrote(Conversion_Run& run, const QString& text)
+{
+    const QStringList lines = take_settled_lines(run.pending, text);
+    run.lines += lines;
+    if (!lines.isEmpty())
+        run.view->add_details(lines);
+    if (!run.cancelling)
+        run.view->show_progress(progress_in(run.pending));
+}
+
+// The program of the step has ended with status.
+void program_ended(Conversion_Run& run, int status)
+{
+    // A last line without a line end, unless it is the progress line the program was stopped in.
+    if (!run.pending.isEmpty())
+        program_wrote(run, "\n");
+    const Run_Step& step = run.steps[run.step];
+    if (run.cancelling) {
+        finish(run, Run_Outcome::Cancelled, QString());
+        return;
+    }
+    if (status != 0) {
+        QString message = step.text + (status < 0 ? QStringLiteral(" was stopped by a signal.")
+                                                  : QStringLiteral(" failed (exit status %1).").arg(status));
+        const QStringList errors = error_lines(run.lines);
+        for (const QString& line : errors)
+            message += (line == errors.first() ? "\n\n" : "\n") + with_names(line, run.names);
+        finish(run, Run_Outcome::Failed, message);
+        return;
+    }
+    for (const QString& line : warning_lines(run.lines))
+        run.warnings << with_names(line, run.names);
+    if (run.step + 1 < run.steps.size())
+        start_step(run, run.step + 1);
+    else
+        complete(run);
+}
+
+void start_step(Conversion_Run& run, int step)
+{
+    run.step = step;
+    run.pending.clear();
+    run.lines.clear();
+    const Run_Step& s = run.steps[step];
+    run.view->show_step(step + 1, int(run.steps.size()), s.text);
+    run.view->add_details({QStringLiteral("Step %1 of %2: %3").arg(step + 1).arg(run.steps.size()).arg(s.text),
+                           "$ " + shell_line(s.command)});
+    Conversion_Run* r = &run;
+    QString error;
+    const Program_Events events = {[r](const QString& text) { program_wrote(*r, text); },
+                                   [r](int status) { program_ended(*r, status); }};
+    run.program = run.platform->start_program(s.command, events, error);
+    if (run.program == 0)
+        finish(run, Run_Outcome::Failed, s.text + " could not start: " + error);
+}
+
+// Makes the run's private folders and names its files; false with error set.
+bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& error)
+{
+    Platform& p = *run.platform;
+    const QFileInfo out(run.output);
+    run.output_folder = p.make_private_folder(out.absolutePath(), true, error);
+    if (run.output_folder.isEmpty())
+        return false;
+    run.new_output = run.output_folder + "/" + out.fileName();
+    QString intermediate = run.new_output;
+    if (run.request.mode == MODE_AUTO || run.request.mode == MODE_NORMAL) {
+        QString ignored;
+        if (placement.intermediate_in_temporary)
+            run.temporary_folder = p.make_private_folder(p.temporary_folder(), false, ignored);
+        // Beside the output when the temporary folder cannot take it.
+        if (run.temporary_folder.isEmpty())
+            run.temporary_folder = p.make_private_folder(out.absolutePath(), true, error);
+        if (run.temporary_folder.isEmpty())
+            return false;
+        intermediate = run.temporary_folder + "/" + INTERMEDIATE;
+    }
+    // The programs name these files; the user knows them by the names of the form.
+    const QString input_name = run.request.mode == MODE_PATCHER ? run.output : run.input;
+    run.names = {{intermediate, input_name}, {run.new_output, run.output}, {run.output_folder, out.absolutePath()}};
+    run.steps = steps_of(run, intermediate);
+    return true;
 }
 
 }  // namespace
 
-void conversion_run(frmmain& form)
+bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Run_Request& request)
 {
-    Form_State& s = form.state;
-    Platform& p = form.platform;
-    s.InputPath = path_in(form.Text1);
-    s.OutputPath = path_in(form.Text2);
-    const QString refused = refusal(form);
+    if (run.active)
+        return false;
+    run = Conversion_Run();
+    run.platform = &platform;
+    run.view = &view;
+    run.request = request;
+    run.input = box_path(request.input);
+    run.output = box_path(request.output);
+    Run_Placement placement;
+    const QString refused = refusal(request, platform, placement);
     if (!refused.isEmpty()) {
-        p.message_box(&form, refused, APPLICATION_TITLE);
-        return;
+        view.tell(Message_Kind::Warning, refused);
+        return false;
     }
-    if (s.RunMode == 4) {
-        create_dummy(form);
-        return;
-    }
+    run.output_existed = platform.file_facts(run.output).exists;
+    if (run.output_existed && !view.confirm(run.output + " already exists. Do you want to replace it?"))
+        return false;
+    if (request.mode != MODE_DUMMY)
+        view.tell(Message_Kind::Information, PATIENCE);
     QString error;
-    s.RunFolder = p.make_run_folder(error);
-    if (s.RunFolder.isEmpty()) {
-        p.message_box(&form, "No folder could be made for the intermediate image: " + error, APPLICATION_TITLE);
-        return;
+    if (!make_folders(run, placement, error)) {
+        clean_up(run);
+        view.tell(Message_Kind::Critical, "No private folder could be made for the run: " + error);
+        return false;
     }
-    s.TempPath = s.RunFolder + "/temp.iso";
-    const bool output_existed = p.file_exists(s.OutputPath);
-    form.begin_run();
-    QString message;
-    const Ended ended = convert(form, message);
-    // The intermediate image never outlives its run; nor does an output that a failed or
-    // cancelled run created.
-    if (p.file_exists(s.TempPath))
-        p.delete_file(s.TempPath, error);
-    p.remove_run_folder(s.RunFolder);
-    s.RunFolder.clear();
-    if (ended != Ended::Done && !output_existed && p.file_exists(s.OutputPath))
-        p.delete_file(s.OutputPath, error);
-    form.end_run();
-    if (ended == Ended::Cancelled)
-        message = "The run was cancelled; " + s.OutputPath + " was not written.";
-    if (!s.CloseAfterRun)
-        p.message_box(&form, message, APPLICATION_TITLE);
-    s.CancelRequested = false;
-    if (s.CloseAfterRun)
-        form.close();
+    run.active = true;
+    view.run_started();
+    start_step(run, 0);
+    return true;
+}
+
+void cancel_run(Conversion_Run& run)
+{
+    if (!run.active || run.cancelling)
+        return;
+    run.cancelling = true;
+    run.view->show_cancelling();
+    run.platform->stop_program(run.program);
 }

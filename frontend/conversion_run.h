@@ -1,25 +1,49 @@
 #pragma once
-// The conversion run of the Convert button.
+// The conversion run of the Convert button. It checks the request, asks before an existing
+// output is replaced, runs bin2iso and vintrel one after the other with every file they
+// write in private folders, and renames the result over the output only once every step has
+// succeeded: a failed or cancelled run leaves the output as it was.
 
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <QStringList>
-#include <initializer_list>
 
 #include "platform.h"
+#include "run_request.h"
+#include "run_view.h"
 
-class QLineEdit;
-class frmmain;
+// One step of a run: a program's command line and what the step is called.
+struct Run_Step {
+    QStringList command;
+    QString text;
+};
 
-// A command line from its parts: each part is one argument, blanks and all; empty parts are
-// left out, as the blank-joined command line of the original front-end dropped them.
-QStringList command_line(std::initializer_list<QString> parts);
+// A run, from the press of Convert to its end.
+struct Conversion_Run {
+    Platform* platform = nullptr;
+    Run_View* view = nullptr;
+    Run_Request request;
+    QString input;                 // the input image's path
+    QString output;                // the output's path
+    bool output_existed = false;   // the output was there before the run
+    QString temporary_folder;      // private folder of the intermediate image, or empty
+    QString output_folder;         // private folder beside the output, or empty
+    QString new_output;            // the file that becomes the output, in output_folder
+    QList<QPair<QString, QString>> names;  // private names, and what the user knows them as
+    QList<Run_Step> steps;
+    int step = -1;                 // the step running
+    Program_Id program = 0;        // its program
+    QString pending;               // what the program wrote that is not a whole line yet
+    QStringList lines;             // its whole lines
+    QStringList warnings;          // the programs' warnings, in the user's names
+    bool active = false;           // a program of the run is running
+    bool cancelling = false;       // Cancel was asked for
+};
 
-// A path as typed, pasted or dropped into a box: trimmed, and a file:// address made a path.
-QString path_in(const QLineEdit* box);
+// Checks the request, asks before an existing output is replaced, and starts the first step;
+// gives false when nothing was started (the view was told why, or the user kept the file).
+bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Run_Request& request);
 
-// The message that tells how a program that ended ended: the step it was, its exit status or
-// the signal, and its own error lines.
-QString failure_message(const QString& step, Platform& platform, Program_Id program);
-
-// Runs the conversion in the form's run mode, keeping the form from taking input meanwhile
-// (but for Cancel), and tells how it ended.
-void conversion_run(frmmain& form);
+// Stops the running program; the run then ends as cancelled. Does nothing between runs.
+void cancel_run(Conversion_Run& run);

@@ -6,27 +6,41 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
+#include <QScreen>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "conversion_run.h"
+#include "elided_label.h"
+#include "path_box.h"
+#include "run_checks.h"
 
 namespace {
 
+// The About box's text, the form's caption, the dialogs' filter lists, the question on closing
+// during a run.
 const char* const ABOUT_TEXT =
     "This is basicaly a windows frontend for Vintrel. With the added automatic image conversion. "
     "Major Thanks to zub for Vintrel.     Coded by Vormisko";
 const char* const TITLE = "Vintrel Windows Frontend";
-// How often a dummy file being written is looked at, in milliseconds.
-constexpr int DUMMY_POLL_MS = 200;
+const char* const INPUT_FILTER =
+    "CD images (*.cue *.bin *.img *.ccd *.chd *.iso)|*.cue *.bin *.img *.ccd *.chd *.iso|All files (*)|*";
+const char* const OUTPUT_FILTER = "Iso image (*.iso)|*.iso|All files (*)|*";
+const char* const QUIT_QUESTION = "A conversion is running. Cancel it and quit?";
 // Characters that a path box shows at least.
 constexpr int PATH_CHARACTERS = 36;
+// Lines that the details show at once.
+constexpr int DETAIL_LINES = 10;
+// Lines that the details keep.
+constexpr int DETAIL_LIMIT = 5000;
 
 // A control of kind T with its name and caption, in container.
 template <typename T>
@@ -47,14 +61,38 @@ QHBoxLayout* centred(QWidget* button)
     return row;
 }
 
+// Fills a path frame: its box above its Browse button; gives the box.
+Path_Box* path_frame(QGroupBox* frame, const char* box_name, const QString& box_help, QPushButton*& browse,
+                     const char* browse_name, const QString& browse_caption, const QString& browse_help)
+{
+    auto* box = new Path_Box(box_help, frame);
+    box->setObjectName(box_name);
+    browse = make<QPushButton>(frame, browse_name, browse_caption);
+    browse->setToolTip(browse_help);
+    auto* column = new QVBoxLayout(frame);
+    column->addWidget(box);
+    column->addLayout(centred(browse));
+    return box;
+}
+
 }  // namespace
+
+QString proposed_output_name(Platform& platform, const QString& input)
+{
+    const QFileInfo in(input);
+    const QString plain = in.dir().filePath(in.completeBaseName() + ".iso");
+    if (plain != input && !platform.file_facts(plain).exists)
+        return plain;
+    return in.dir().filePath(in.completeBaseName() + "-gs2.iso");
+}
 
 frmmain::frmmain(Platform& platform_layer)
     : platform(platform_layer)
 {
     setObjectName("frmmain");
     setWindowTitle(TITLE);
-    Mnuabout = menuBar()->addAction("About");
+    setAcceptDrops(true);
+    Mnuabout = menuBar()->addAction("A&bout");
     Mnuabout->setObjectName("Mnuabout");
 
     QWidget* client = new QWidget(this);
@@ -62,33 +100,41 @@ frmmain::frmmain(Platform& platform_layer)
     setCentralWidget(client);
 
     // The arrangement of the original form: the two path frames and Convert on the left, the
-    // options on the right; every control as large as its text needs, the path boxes widening
-    // with the window.
-    Frame1 = make<QGroupBox>(client, "Frame1", "Input Image");
-    Text1 = make<QLineEdit>(Frame1, "Text1", "");
-    Command1 = make<QPushButton>(Frame1, "Command1", "Browse");
-    auto* input = new QVBoxLayout(Frame1);
-    input->addWidget(Text1);
-    input->addLayout(centred(Command1));
+    // options on the right; below them the run's progress and its details. Every control is as
+    // large as its text needs, the path boxes widen with the window, and nothing changes size
+    // or place during or after a run.
+    Frame1 = make<QGroupBox>(client, "Frame1", "&Input Image");
+    Text1 = path_frame(Frame1, "Text1",
+                       "The raw CD image to convert: a cue sheet, .bin, .img, .ccd, .chd or .iso image. Type its "
+                       "path, drop it here or choose it with Browse.",
+                       Command1, "Command1", "B&rowse", "Choose the input image");
+    Frame2 = make<QGroupBox>(client, "Frame2", "&Output Image");
+    Text2 = path_frame(Frame2, "Text2",
+                       "The image to write (in Dummy Creator, the dummy file). An existing file is replaced only "
+                       "when you agree, and only once the new one is complete.",
+                       Command3, "Command3", "Bro&wse", "Choose where the new image goes");
 
-    Frame2 = make<QGroupBox>(client, "Frame2", "Output Image");
-    Text2 = make<QLineEdit>(Frame2, "Text2", "");
-    Command3 = make<QPushButton>(Frame2, "Command3", "Browse");
-    auto* output = new QVBoxLayout(Frame2);
-    output->addWidget(Text2);
-    output->addLayout(centred(Command3));
-
-    Command2 = make<QPushButton>(client, "Command2", "Convert");
+    Command2 = make<QPushButton>(client, "Command2", "&Convert");
+    Command2->setToolTip("Run the chosen mode (Enter)");
 
     Frame3 = make<QGroupBox>(client, "Frame3", "Options");
-    Option1 = make<QRadioButton>(Frame3, "Option1", "Auto Mode");
-    Option2 = make<QRadioButton>(Frame3, "Option2", "Normal Mode");
-    Label1 = make<QLabel>(Frame3, "Label1", "Lba");
+    Option1 = make<QRadioButton>(Frame3, "Option1", "&Auto Mode");
+    Option1->setToolTip("Insert a hole of zero sectors where the image allows it, so that SYSTEM.CNF can lie at "
+                        "sector 12231 without overwriting anything");
+    Option2 = make<QRadioButton>(Frame3, "Option2", "&Normal Mode");
+    Option2->setToolTip("Insert the hole from the sector in the Lba box");
+    Label1 = make<QLabel>(Frame3, "Label1", "&Lba");
     Text3 = make<QLineEdit>(Frame3, "Text3", "");
-    Option3 = make<QRadioButton>(Frame3, "Option3", "Patcher Mode");
-    Option4 = make<QRadioButton>(Frame3, "Option4", "Dummy Creator");
-    Label2 = make<QLabel>(Frame3, "Label2", "Size");
+    Text3->setToolTip("The sector where the hole starts (Normal Mode): a whole number");
+    Label1->setBuddy(Text3);
+    Option3 = make<QRadioButton>(Frame3, "Option3", "&Patcher Mode");
+    Option3->setToolTip("Write SYSTEM.CNF to sector 12231 of a converted copy, over what lay there");
+    Option4 = make<QRadioButton>(Frame3, "Option4", "&Dummy Creator");
+    Option4->setToolTip("Write a file of zero bytes, as large as the Size box says");
+    Label2 = make<QLabel>(Frame3, "Label2", "&Size");
     Text4 = make<QLineEdit>(Frame3, "Text4", "");
+    Text4->setToolTip("The size of the dummy file in bytes (Dummy Creator): a whole number");
+    Label2->setBuddy(Text4);
     auto* options = new QVBoxLayout(Frame3);
     for (QWidget* w : std::initializer_list<QWidget*>{Option1, Option2, Label1, Text3, Option3, Option4, Label2, Text4})
         options->addWidget(w);
@@ -102,13 +148,33 @@ frmmain::frmmain(Platform& platform_layer)
     Text6 = make<QLineEdit>(client, "Text6", "");
     Text6->setVisible(false);
 
-    Label3 = make<QLabel>(client, "Label3", "");
+    Label3 = new Elided_Label(client);
+    Label3->setObjectName("Label3");
     Progress1 = new QProgressBar(client);
     Progress1->setObjectName("Progress1");
+    Progress1->setFormat(QString());
     Command4 = make<QPushButton>(client, "Command4", "Cancel");
+    Command4->setToolTip("Stop the run and remove what it has written so far (Esc)");
+    Command5 = new QToolButton(client);
+    Command5->setObjectName("Command5");
+    Command5->setText("D&etails");
+    Command5->setCheckable(true);
+    Command5->setArrowType(Qt::RightArrow);
+    Command5->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Command5->setToolTip("Show or hide what the programs wrote");
+    Text7 = new QPlainTextEdit(client);
+    Text7->setObjectName("Text7");
+    Text7->setReadOnly(true);
+    // Long paths wrap where they must, so that every line reads without scrolling sideways.
+    Text7->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Text7->setMaximumBlockCount(DETAIL_LIMIT);
+    Text7->setFont(QFont("Monospace"));
+    Text7->setFixedHeight(Text7->fontMetrics().lineSpacing() * DETAIL_LINES + 2 * Text7->frameWidth() + 8);
+    Text7->setVisible(false);
     auto* progress = new QHBoxLayout;
     progress->addWidget(Progress1, 1);
     progress->addWidget(Command4);
+    progress->addWidget(Command5);
 
     auto* grid = new QGridLayout(client);
     grid->addWidget(Frame1, 0, 0);
@@ -117,190 +183,232 @@ frmmain::frmmain(Platform& platform_layer)
     grid->addWidget(Frame3, 0, 1, 3, 1);
     grid->addWidget(Label3, 3, 0, 1, 2);
     grid->addLayout(progress, 4, 0, 1, 2);
+    grid->addWidget(Text7, 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
     const int path_width = fontMetrics().averageCharWidth() * PATH_CHARACTERS;
     Text1->setMinimumWidth(path_width);
     Text2->setMinimumWidth(path_width);
-    for (QWidget* w : std::initializer_list<QWidget*>{Label3, Progress1, Command4})
-        w->setVisible(false);
 
     // Keyboard focus follows the tab indexes of the form; frames and labels take none.
-    QWidget* order[] = {Text1, Command1, Command2, Text2, Command3, Option1, Option2,
-                        Text3, Option3, Option4, Text4, Text5, Text6};
+    QWidget* order[] = {Text1, Command1, Command2, Text2, Command3, Option1, Option2, Text3,
+                        Option3, Option4, Text4, Text5, Text6, Command4, Command5, Text7};
     for (size_t i = 0; i + 1 < sizeof order / sizeof order[0]; ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    // A file dropped on a path box gives its address as text; the box shows its path.
-    for (QLineEdit* box : {Text1, Text2})
-        connect(box, &QLineEdit::textChanged, this, [box](const QString& text) {
-            if (text.trimmed().startsWith(QLatin1String("file:")))
-                box->setText(path_in(box));
-        });
-
-    dummy_timer_ = new QTimer(this);
-    dummy_timer_->setInterval(DUMMY_POLL_MS);
-    connect(dummy_timer_, &QTimer::timeout, this, [this] { check_dummies(); });
+    Text1->dropped = [this](const QString& path) { open_input(path); };
+    // A typed input proposes its output once the keyboard moves on (Enter converts as it is).
+    connect(Text1, &QLineEdit::editingFinished, this, [this] {
+        if (!Text1->hasFocus())
+            propose_output(box_path(Text1->text()));
+    });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-    connect(Option1, &QRadioButton::clicked, this, [this] { Option_Click(1); });
-    connect(Option2, &QRadioButton::clicked, this, [this] { Option_Click(2); });
-    connect(Option3, &QRadioButton::clicked, this, [this] { Option_Click(3); });
-    connect(Option4, &QRadioButton::clicked, this, [this] { Option_Click(4); });
+    connect(Command5, &QToolButton::clicked, this, [this] { Command5_Click(); });
+    const struct {
+        QRadioButton* button;
+        qint16 mode;
+    } modes[] = {{Option1, 1}, {Option2, 2}, {Option3, 3}, {Option4, 4}};
+    for (const auto& m : modes)
+        connect(m.button, &QRadioButton::toggled, this, [this, mode = m.mode](bool on) {
+            if (on)
+                Option_Click(mode);
+        });
     connect(Mnuabout, &QAction::triggered, this, [this] { Mnuabout_Click(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (Command4->isEnabled())
+            Command4->click();
+    });
 
     Form_Load();
+    set_running(false);
+    Text1->setFocus();
+}
+
+frmmain::~frmmain()
+{
+    // The input box loses the keyboard as the window goes; that must not reach a form that is
+    // half gone.
+    disconnect(Text1, nullptr, this, nullptr);
 }
 
 void frmmain::Form_Load()
 {
     const QString folder = platform.application_folder();
-    state.WindowHandle = 0;
     Text6->setText(folder + "/vintrel");
     Text5->setText(folder + "/bin2iso");
     Option1->setChecked(true);
     state.RunMode = 1;
-    CommonDialog1.Filter = QString("Bin image (*.bin) |*.bin") + "|Iso image (*.iso)|*.iso";
+    CommonDialog1.Filter = INPUT_FILTER;
 }
 
 QString frmmain::show_dialog(bool save, const QString& proposed)
 {
     QString chosen;
-    // The save dialog offers images of 2048-byte sectors first.
-    const QString filter = save ? QString("Iso image (*.iso)|*.iso|Bin image (*.bin) |*.bin") : CommonDialog1.Filter;
-    const bool confirmed = save ? platform.show_save(this, proposed, filter, chosen)
-                                : platform.show_open(this, proposed, filter, chosen);
-    if (!confirmed)
-        return QString();
-    CommonDialog1.FileName = chosen;
-    return chosen;
+    const bool confirmed = save ? platform.show_save(this, proposed, OUTPUT_FILTER, chosen)
+                                : platform.show_open(this, proposed, CommonDialog1.Filter, chosen);
+    return confirmed ? chosen : QString();
 }
 
 void frmmain::Command1_Click()
 {
-    const QString chosen = show_dialog(false, path_in(Text1));
+    const QString chosen = show_dialog(false, box_path(Text1->text()));
     // A cancelled dialog leaves the path as it was.
-    if (chosen.isEmpty())
-        return;
-    state.InputPath = chosen;
-    Text1->setText(chosen);
+    if (!chosen.isEmpty())
+        open_input(chosen);
 }
 
 void frmmain::Command3_Click()
 {
-    // Proposed: the name already there, else NAME.iso beside the input, never the input itself.
-    QString proposed = path_in(Text2);
-    const QString input = path_in(Text1);
-    if (proposed.isEmpty() && !input.isEmpty()) {
-        const QFileInfo in(input);
-        proposed = in.dir().filePath(in.completeBaseName() + ".iso");
-        if (proposed == input)
-            proposed = in.dir().filePath(in.completeBaseName() + "-gs2.iso");
-    }
+    // Proposed: the name already there, else the name for the input.
+    QString proposed = box_path(Text2->text());
+    const QString input = box_path(Text1->text());
+    if (proposed.isEmpty() && !input.isEmpty())
+        proposed = proposed_output_name(platform, input);
     QString chosen = show_dialog(true, proposed);
     if (chosen.isEmpty())
         return;
     if (state.RunMode != 4 && QFileInfo(chosen).suffix().isEmpty())
         chosen += ".iso";
-    state.OutputPath = chosen;
     Text2->setText(chosen);
+}
+
+void frmmain::open_input(const QString& path)
+{
+    // A relative path names a file of the folder the program was started in.
+    Text1->setText(box_path(path));
+    propose_output(box_path(path));
+}
+
+void frmmain::propose_output(const QString& input)
+{
+    if (state.RunMode == 4 || input.isEmpty())
+        return;
+    // A name the user typed or chose stays.
+    if (!Text2->text().trimmed().isEmpty() && Text2->text() != proposed_output_)
+        return;
+    proposed_output_ = proposed_output_name(platform, input);
+    Text2->setText(proposed_output_);
 }
 
 void frmmain::Command2_Click()
 {
-    conversion_run(*this);
+    if (running())
+        return;
+    Run_Request request;
+    request.mode = state.RunMode;
+    request.input = Text1->text();
+    request.output = Text2->text();
+    request.lba = Text3->text();
+    request.size = Text4->text();
+    request.converter = Text5->text();
+    request.vintrel = Text6->text();
+    start_run(run_, platform, *this, request);
 }
 
 void frmmain::Command4_Click()
 {
-    state.CancelRequested = true;
+    cancel_run(run_);
+}
+
+void frmmain::Command5_Click()
+{
+    const bool shown = Command5->isChecked();
+    Command5->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    if (shown == Text7->isVisible())
+        return;
+    // The window grows by the details and shrinks by them again, never past the screen.
+    const int spacing = centralWidget()->layout()->spacing();
+    const int change = Text7->height() + spacing;
+    int height = this->height() + (shown ? change : -change);
+    Text7->setVisible(shown);
+    // The window's least size follows at once, so that it can shrink.
+    centralWidget()->layout()->activate();
+    layout()->activate();
+    if (const QScreen* s = screen())
+        height = qMin(height, s->availableGeometry().height());
+    resize(width(), qMax(height, minimumSizeHint().height()));
 }
 
 void frmmain::Option_Click(qint16 mode)
 {
     state.RunMode = mode;
+    enable_mode_boxes();
+}
+
+void frmmain::enable_mode_boxes()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Text3})
+        w->setEnabled(state.RunMode == 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label2, Text4})
+        w->setEnabled(state.RunMode == 4);
+    Frame1->setEnabled(state.RunMode != 4 && !running());
 }
 
 void frmmain::Mnuabout_Click()
 {
-    platform.message_box(this, ABOUT_TEXT, "About");
+    platform.message_box(this, Message_Kind::About, ABOUT_TEXT, "About", "Version " VINTREL_VERSION);
 }
 
-void frmmain::begin_run()
+bool frmmain::running() const
 {
-    state.CancelRequested = false;
-    set_running(true);
+    return run_.active;
 }
 
-void frmmain::end_run()
+void frmmain::quit_now()
 {
-    set_running(false);
-}
-
-void frmmain::set_running(bool running)
-{
-    state.Running = running;
-    for (QWidget* w : std::initializer_list<QWidget*>{Frame1, Frame2, Frame3, Command2})
-        w->setEnabled(!running);
-    menuBar()->setEnabled(!running);
-    for (QWidget* w : std::initializer_list<QWidget*>{Label3, Progress1, Command4})
-        w->setVisible(running);
-}
-
-void frmmain::show_step(const QString& step)
-{
-    Label3->setText(step);
-    Progress1->setRange(0, 0);
-}
-
-void frmmain::show_progress(int percent)
-{
-    if (percent < 0) {
-        Progress1->setRange(0, 0);
-        return;
-    }
-    Progress1->setRange(0, 100);
-    Progress1->setValue(percent);
-}
-
-void frmmain::follow_dummy(Program_Id program, const QString& output, const QString& size)
-{
-    dummies_.append({program, output, size});
-    dummy_timer_->start();
-}
-
-void frmmain::check_dummies()
-{
-    for (int i = 0; i < dummies_.size();) {
-        const Dummy d = dummies_[i];
-        if (platform.program_running(d.program)) {
-            ++i;
-            continue;
-        }
-        dummies_.removeAt(i);
-        const QString message =
-            platform.program_exit_status(d.program) == 0
-                ? "Done: the dummy file " + d.output + " of " + d.size + " bytes was written."
-                : failure_message("Writing the dummy file " + d.output + " with vintrel", platform, d.program);
-        platform.message_box(this, message, APPLICATION_TITLE);
-    }
-    if (dummies_.isEmpty())
-        dummy_timer_->stop();
+    state.CloseAfterRun = true;
+    if (running())
+        cancel_run(run_);
+    else
+        close();
 }
 
 void frmmain::closeEvent(QCloseEvent* event)
 {
-    if (!state.Running || state.CloseAfterRun) {
-        event->setAccepted(!state.Running);
+    if (!running()) {
+        event->accept();
         return;
     }
-    // The run stops first: the program is stopped, the intermediate image removed, and then
-    // the window closes.
+    // The run stops first: its program is stopped and what it made removed; then the window
+    // closes, and with it the program.
     event->ignore();
-    if (platform.ask(this, "A conversion is running. Cancel it and quit?", APPLICATION_TITLE)) {
-        state.CancelRequested = true;
-        state.CloseAfterRun = true;
+    if (state.CloseAfterRun || !platform.ask(this, QUIT_QUESTION, APPLICATION_TITLE))
+        return;
+    if (running())
+        quit_now();
+    else
+        close();
+}
+
+void frmmain::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QMainWindow::keyPressEvent(event);
+        return;
     }
+    // Enter presses the button that has the focus, else Convert.
+    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+    if (button != nullptr && qobject_cast<QRadioButton*>(button) == nullptr && button->isEnabled())
+        button->click();
+    else if (Command2->isEnabled())
+        Command2->click();
+}
+
+void frmmain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!running() && state.RunMode != 4 && !dropped_file(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void frmmain::dropEvent(QDropEvent* event)
+{
+    const QString path = dropped_file(event->mimeData());
+    if (running() || path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    open_input(path);
 }

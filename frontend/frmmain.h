@@ -1,32 +1,39 @@
 #pragma once
 // The form frmmain: its controls, laid out from the font in use, and the handlers of its
-// events.
+// events. It hands each press of Convert to the conversion run as a plain request, and shows
+// the run through the run's view interface.
 
-#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
+#include "conversion_run.h"
 #include "form_state.h"
 #include "platform.h"
+#include "run_view.h"
 
+class Elided_Label;
+class Path_Box;
 class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTimer;
+class QToolButton;
 
-class frmmain : public QMainWindow {
+class frmmain : public QMainWindow, public Run_View {
 public:
     explicit frmmain(Platform& platform);
+    ~frmmain() override;
 
     // Controls, named as on the form.
     QGroupBox* Frame1;
     QGroupBox* Frame2;
     QGroupBox* Frame3;
-    QLineEdit* Text1;
-    QLineEdit* Text2;
+    Path_Box* Text1;
+    Path_Box* Text2;
     QLineEdit* Text3;
     QLineEdit* Text4;
     QLineEdit* Text5;
@@ -42,10 +49,12 @@ public:
     QLabel* Label2;
     QAction* Mnuabout;
     Common_Dialog CommonDialog1;
-    // The run in progress: the step's name, its progress, and the button that cancels it.
-    QLabel* Label3;
+    // The run: its step or outcome, its progress, Cancel, and the details with their button.
+    Elided_Label* Label3;
     QProgressBar* Progress1;
     QPushButton* Command4;
+    QToolButton* Command5;
+    QPlainTextEdit* Text7;
 
     Form_State state;
     Platform& platform;
@@ -56,44 +65,56 @@ public:
     void Command1_Click();
     // Output Browse.
     void Command3_Click();
-    // The conversion run.
+    // Convert.
     void Command2_Click();
     // Cancel of the run in progress.
     void Command4_Click();
+    // Details: shows or hides what the programs wrote.
+    void Command5_Click();
     // The mode option buttons.
     void Option_Click(qint16 mode);
     // The About box.
     void Mnuabout_Click();
 
-    // A run starts: the form takes no input but Cancel, and shows the run's progress.
-    void begin_run();
-    // The run has ended: the form takes input again.
-    void end_run();
-    // Shows the name of the step in progress.
-    void show_step(const QString& step);
-    // Shows the step's progress in percent, or a busy bar for -1.
-    void show_progress(int percent);
-    // Follows a dummy file being written and tells how it ended, without holding up the form.
-    void follow_dummy(Program_Id program, const QString& output, const QString& size);
+    // Puts path in the Input box and proposes the output's name beside it.
+    void open_input(const QString& path);
+    // Whether a run is in progress.
+    bool running() const;
+    // Stops the run in progress without asking and closes the window once it has stopped.
+    void quit_now();
+
+    // The view of the run.
+    bool confirm(const QString& question) override;
+    void tell(Message_Kind kind, const QString& text) override;
+    void run_started() override;
+    void show_step(int n, int m, const QString& text) override;
+    void show_progress(const Step_Progress& progress) override;
+    void show_cancelling() override;
+    void add_details(const QStringList& lines) override;
+    void run_ended(const Run_Report& result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    // A dummy file being written.
-    struct Dummy {
-        Program_Id program;
-        QString output;
-        QString size;
-    };
-    QList<Dummy> dummies_;
-    QTimer* dummy_timer_;
-
+    // Locks the form's input but Cancel while running, and undoes it.
+    void set_running(bool running);
+    // Enables the boxes of the run mode, and only those.
+    void enable_mode_boxes();
+    // Puts the output name for input in the Output box, unless the user has chosen one.
+    void propose_output(const QString& input);
     // Shows the shared dialog (save or open) proposing proposed; gives the chosen path, or
     // an empty text when the user cancelled.
     QString show_dialog(bool save, const QString& proposed);
-    // Tells how the dummy files that have ended ended.
-    void check_dummies();
-    // Locks the form's input but Cancel and shows the progress while running, and undoes it.
-    void set_running(bool running);
+
+    Conversion_Run run_;
+    QString proposed_output_;  // the output name the form proposed, while the box holds it
+    QPointer<QWidget> focus_before_run_;  // where the keyboard was when the run started
 };
+
+// The output name proposed for an input image: NAME.iso beside it, or NAME-gs2.iso when that
+// is the input itself or exists already.
+QString proposed_output_name(Platform& platform, const QString& input);

@@ -1,19 +1,44 @@
 #pragma once
 // The platform operations that the form and the conversion run need, behind one interface:
-// the real one in qt_platform.h, recording fakes in the tests.
+// the real one in qt_platform.h, a recording one in the tests.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 
 class QWidget;
 
-// A program started through the platform, as the platform knows it; 0 for none.
+// A program started through the platform; 0 for none.
 using Program_Id = quint64;
 
-// Window styles of a started program's console window.
-constexpr int STYLE_MINIMIZED_NO_FOCUS = 6;
-constexpr int STYLE_MAXIMIZED_FOCUS = 3;
+// What a started program reports while it runs; each call comes from the event loop, never
+// from inside start_program or stop_program.
+struct Program_Events {
+    std::function<void(const QString& text)> output;  // text it wrote, output and errors alike
+    std::function<void(int status)> ended;            // its exit status; -1 when a signal ended it
+};
+
+// What the file system says of a path.
+struct File_Facts {
+    bool exists = false;
+    bool folder = false;
+    bool readable = false;
+    qint64 size = 0;
+    QString reason;  // why it cannot be read, when it exists and cannot
+};
+
+// A folder's file system, as far as a run needs it.
+struct Storage {
+    bool writable = false;  // files can be made in the folder
+    QString reason;         // why not
+    quint64 device = 0;     // the file system it lies on
+    qint64 free = 0;        // bytes free for the user
+};
+
+// The icon of a message box.
+enum class Message_Kind { Information, Warning, Critical, About };
 
 class Platform {
 public:
@@ -22,62 +47,50 @@ public:
     // The folder that holds the front-end's program file, without a trailing slash.
     virtual QString application_folder() = 0;
 
-    // Starts command[0] with the other entries as its arguments, each one argument, in a
-    // console window titled command[0], shown in window_style; returns at once. Gives 0
-    // with error set when the program cannot be started.
-    virtual Program_Id start_program(const QStringList& command, int window_style, QString& error) = 0;
+    // The user's temporary folder ($TMPDIR, else /tmp).
+    virtual QString temporary_folder() = 0;
 
-    // The handle of a console window whose title equals title, letters compared without
-    // regard to case, or 0 when there is none.
-    virtual qint32 find_window(const QString& title) = 0;
+    // Starts command[0] with the other entries as its arguments, each one argument, and
+    // returns at once; gives 0 with error set when it cannot be started.
+    virtual Program_Id start_program(const QStringList& command, const Program_Events& events, QString& error) = 0;
 
-    // Whether a started program is still running.
-    virtual bool program_running(Program_Id program) = 0;
-
-    // Exit status of a program that has ended; -1 when a signal ended it.
-    virtual int program_exit_status(Program_Id program) = 0;
-
-    // Everything the program has written so far, standard output and error together.
-    virtual QString program_output(Program_Id program) = 0;
-
-    // Stops a running program (asked to end, then made to) and waits until it has ended.
+    // Asks a running program (and what it started) to end, and makes it end if it has not
+    // soon after; returns at once. Its ending is reported as any other.
     virtual void stop_program(Program_Id program) = 0;
 
-    // Whether the user has tried to close the console window of a running program since the
-    // last call; the window stays open.
-    virtual bool take_close_request() = 0;
+    // What the file system says of path.
+    virtual File_Facts file_facts(const QString& path) = 0;
 
-    // Deletes a file; gives false with error set when there is none or it cannot be removed.
-    virtual bool delete_file(const QString& path, QString& error) = 0;
-
-    // Moves a file over another name, replacing it; gives false with error set on failure.
-    virtual bool move_file(const QString& from, const QString& to, QString& error) = 0;
-
-    // Whether a file exists under path.
-    virtual bool file_exists(const QString& path) = 0;
+    // Up to bytes bytes from the start of a file; empty when it cannot be read.
+    virtual QByteArray read_start(const QString& path, qint64 bytes) = 0;
 
     // Whether two paths name the same existing file (by any path, links included).
     virtual bool same_file(const QString& a, const QString& b) = 0;
 
-    // Makes a new private folder for one run's intermediate image, first removing the folders
-    // that runs of killed front-ends left; gives its path, or an empty text with error set.
-    virtual QString make_run_folder(QString& error) = 0;
+    // The file system of an existing folder, and whether files can be made in it.
+    virtual Storage storage(const QString& folder) = 0;
 
-    // Removes a run's folder and everything in it.
-    virtual void remove_run_folder(const QString& folder) = 0;
+    // Makes a new private folder in parent (hidden: its name starts with a dot), first
+    // removing the ones that killed front-ends left there; gives its path, or an empty text
+    // with error set.
+    virtual QString make_private_folder(const QString& parent, bool hidden, QString& error) = 0;
 
-    // A modal message box with an OK button only and no icon.
-    virtual void message_box(QWidget* parent, const QString& prompt, const QString& title) = 0;
+    // Removes a private folder and everything in it.
+    virtual void remove_private_folder(const QString& folder) = 0;
 
-    // A modal question with Yes and No; gives true for Yes.
+    // Renames from over to in one step (both in one file system) and makes it durable;
+    // gives false with error set, leaving to as it was.
+    virtual bool replace_file(const QString& from, const QString& to, QString& error) = 0;
+
+    // A modal message box with an OK button, the icon of kind, and detail below the prompt.
+    virtual void message_box(QWidget* parent, Message_Kind kind, const QString& prompt, const QString& title,
+                             const QString& detail = QString()) = 0;
+
+    // A modal question with Yes and No, No the default; gives true for Yes.
     virtual bool ask(QWidget* parent, const QString& question, const QString& title) = 0;
 
     // The open or save dialog, proposing proposed and offering filter ("description|pattern|..."):
     // gives true with the chosen path when the user confirms, false when the user cancels.
     virtual bool show_open(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen) = 0;
     virtual bool show_save(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen) = 0;
-
-    // Keeps the windows painted and the form answering for a short while without spinning,
-    // for the waits of a run.
-    virtual void idle() = 0;
 };

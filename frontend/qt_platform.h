@@ -1,19 +1,14 @@
 #pragma once
-// The platform layer on a Linux desktop with Qt: each started program runs as a child
-// process whose output, read through a pseudo-terminal (so that the programs draw their
-// progress lines), is shown live in a small console window of the layer, titled with the
-// program's path; the window search finds those windows.
+// The platform layer on a Linux desktop with Qt. Each started program runs as a child process
+// in a session of its own, its output and errors read through a pseudo-terminal (so that the
+// programs draw their progress lines) and reported as they come; the window never waits on it.
 
 #include <QHash>
-#include <QPointer>
 #include <QString>
+#include <map>
+#include <memory>
 
 #include "platform.h"
-
-class QPlainTextEdit;
-class QProcess;
-class QSocketNotifier;
-class QWidget;
 
 class Qt_Platform : public Platform {
 public:
@@ -22,53 +17,39 @@ public:
     ~Qt_Platform() override;
 
     QString application_folder() override;
-    Program_Id start_program(const QStringList& command, int window_style, QString& error) override;
-    qint32 find_window(const QString& title) override;
-    bool program_running(Program_Id program) override;
-    int program_exit_status(Program_Id program) override;
-    QString program_output(Program_Id program) override;
+    QString temporary_folder() override;
+    Program_Id start_program(const QStringList& command, const Program_Events& events, QString& error) override;
     void stop_program(Program_Id program) override;
-    bool take_close_request() override;
-    bool delete_file(const QString& path, QString& error) override;
-    bool move_file(const QString& from, const QString& to, QString& error) override;
-    bool file_exists(const QString& path) override;
+    File_Facts file_facts(const QString& path) override;
+    QByteArray read_start(const QString& path, qint64 bytes) override;
     bool same_file(const QString& a, const QString& b) override;
-    QString make_run_folder(QString& error) override;
-    void remove_run_folder(const QString& folder) override;
-    void message_box(QWidget* parent, const QString& prompt, const QString& title) override;
+    Storage storage(const QString& folder) override;
+    QString make_private_folder(const QString& parent, bool hidden, QString& error) override;
+    void remove_private_folder(const QString& folder) override;
+    bool replace_file(const QString& from, const QString& to, QString& error) override;
+    void message_box(QWidget* parent, Message_Kind kind, const QString& prompt, const QString& title,
+                     const QString& detail = QString()) override;
     bool ask(QWidget* parent, const QString& question, const QString& title) override;
     bool show_open(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen) override;
     bool show_save(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen) override;
-    void idle() override;
 
-    // Where run folders are made; the user's temporary folder unless set.
+    // Where private folders for intermediate images are made; the user's temporary folder
+    // unless set.
     QString temporary_root;
 
-private:
-    // One started program and its console window.
-    struct Child {
-        QProcess* process;
-        QPointer<QWidget> window;  // its console window
-        QPlainTextEdit* text;      // the window's text
-        int terminal;              // the pseudo-terminal's master side, or -1 once drained
-        QSocketNotifier* notifier;
-        QString output;            // everything read from the terminal
-        qint32 handle;
-        bool running;
-        int exit_status;
-    };
+    // A started program (qt_programs.cpp).
+    struct Child;
 
-    // Reads what the program's terminal holds into its output and window.
-    void drain(Child& c);
-    // The program has ended: its terminal drained, its window closed (kept open on failure).
-    void ended(Program_Id id, int exit_status);
+private:
+    // Reads what the program's terminal holds and reports it.
+    void drain(Program_Id id);
+    // The program has ended: its terminal drained and closed, its ending reported.
+    void ended(Program_Id id, int status);
 
     QString folder_;
     Program_Id next_id_ = 1;
-    qint32 next_handle_ = 1;
-    QHash<Program_Id, Child> children_;
-    bool close_requested_ = false;
-    QHash<QString, int> run_folder_locks_;
+    std::map<Program_Id, std::unique_ptr<Child>> children_;
+    QHash<QString, int> folder_locks_;  // the lock held in each private folder made
 };
 
 // The dialog filter list "description|pattern|description|pattern" in Qt's form.

@@ -1,16 +1,35 @@
 #pragma once
-// Reading what a started program wrote: its progress line and its error lines.
+// Reading what a started program writes to its terminal: the lines as they settle, its
+// progress line, its error and warning lines.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
-// The percentage of the last progress line (" 42%  ... MiB/s", redrawn after carriage
-// returns), or -1 when there is none.
-int progress_percent(const QString& output);
+#include "run_view.h"
 
-// The output as lines, each progress line dropped and terminal codes removed.
-QStringList output_lines(const QString& output);
+// Adds text to pending and takes out the lines that it completes, as a terminal leaves them
+// (what a carriage return drew over is gone, terminal codes and progress lines dropped);
+// what is not a whole line yet stays in pending.
+QStringList take_settled_lines(QString& pending, const QString& text);
 
-// The lines that say why the program failed: from its first "Error" line on, or its last
-// three lines when it printed none.
-QStringList error_lines(const QString& output);
+// The progress that the program's progress line (" 42%  1.0 of 2.5 MiB  1.0 MiB/s") last
+// drew in pending; percent -1 when it drew none.
+Step_Progress progress_in(const QString& pending);
+
+// The lines that say why a program failed: from its first line that starts with "Error" on,
+// or its last three lines when it wrote none.
+QStringList error_lines(const QStringList& lines);
+
+// The lines that start with "Warning:".
+QStringList warning_lines(const QStringList& lines);
+
+// line with each first text of names replaced by its second, in order.
+QString with_names(QString line, const QList<QPair<QString, QString>>& names);
+
+// A byte count as a user reads it: "512 bytes", "734.0 MB", "4.3 GB" (powers of 1000).
+QString size_text(qint64 bytes);
+
+// A command line as a shell would take it, each argument quoted where it needs to be.
+QString shell_line(const QStringList& command);

@@ -1,13 +1,14 @@
 #pragma once
-// A recording platform for the form's tests: it logs every operation in order and plays the
-// programs it "starts": each runs for a few looks, writes the output it was given, and ends
-// with the status it was given.
+// A recording platform for the form's tests: it logs every operation in order, keeps a small
+// file system of its own, and plays the programs it "starts": each writes the pieces of
+// output it was given, one per turn of the event loop, and ends with the status it was given.
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
-#include <QWidget>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -15,136 +16,152 @@
 
 class Fake_Platform : public Platform {
 public:
-    // How a program of the run behaves: picked by the name at the end of its path.
+    // How a program behaves: picked by the name at the end of its path.
     struct Script {
-        int looks = 3;        // program_running answers true this many times
-        int exit_status = 0;  // -1: ended by a signal
-        QString output;       // everything it writes, progress lines included
-        bool starts = true;   // false: the program cannot be started
-        QStringList creates;  // files that exist once it has started
+        QStringList output;      // what it writes, a piece per turn of the event loop
+        int exit_status = 0;     // -1: ended by a signal
+        bool starts = true;      // false: it cannot be started
+        bool until_stopped = false;  // it runs until stopped
+        int writes = -1;         // the argument that names the file it writes, or -1
+    };
+    // A file: its bytes (its size, when larger than them), and whether it can be read.
+    struct File {
+        QByteArray bytes;
+        qint64 size = -1;
+        bool readable = true;
     };
 
     QString folder = "/opt/vintrel app";
-    QStringList log;                          // operations in order
-    QList<std::optional<QString>> answers;    // dialog answers in order; nullopt is a cancel
-    QList<bool> replies;                      // answers to questions, in order (default No)
-    QList<QString> proposed;                  // file names the dialogs proposed
-    QList<QString> filters;                   // filters the dialogs offered
-    QHash<QString, Script> scripts;           // "bin2iso", "vintrel"
-    QSet<QString> files;                      // the paths that exist
-    QList<QPair<QString, QString>> same;      // pairs of paths that name one file
-    std::function<void(int)> on_idle;         // run at every idle, with its count
-    bool close_request = false;               // a console window was asked to close
-    QWidget* form = nullptr;
-    bool enabled_while_waiting = false;       // set when idle() found the form's Convert enabled
-    int idles = 0;
-    int run_folders = 0;
+    QString temporary = "/tmp";
+    QStringList log;                           // operations in order
+    QList<std::optional<QString>> answers;     // dialog answers in order; nullopt is a cancel
+    QList<bool> replies;                       // answers to questions, in order (then No)
+    QList<QString> proposed;                   // file names the dialogs proposed
+    QList<QString> filters;                    // filters the dialogs offered
+    QHash<QString, Script> scripts;            // "bin2iso", "vintrel"
+    QMap<QString, File> files;                 // the files, by path
+    QMap<QString, Storage> folders;            // the folders, by path
+    QList<QPair<QString, QString>> same;       // pairs of paths that name one file
+    std::function<void(const QString& entry)> on_log;  // called with each entry as it is logged
+    QString replace_error;                     // replace_file fails with it when set
+    int turns = 0;                             // turns of the event loop that programs took
+
+    Fake_Platform()
+    {
+        for (const QString& f : {QString("/"), QString("/in"), QString("/out"), QString("/tmp"), folder})
+            folders[f] = Storage{true, QString(), 1, 1000LL * 1000 * 1000 * 1000};
+        scripts["bin2iso"].writes = 2;
+        scripts["vintrel"].writes = 3;
+    }
+
+    // Adds an entry to the log.
+    void note(const QString& entry)
+    {
+        log << entry;
+        if (on_log)
+            on_log(entry);
+    }
 
     QString application_folder() override { return folder; }
+    QString temporary_folder() override { return temporary; }
 
-    Program_Id start_program(const QStringList& command, int window_style, QString& error) override
+    Program_Id start_program(const QStringList& command, const Program_Events& events, QString& error) override
     {
-        log << QString("start %1: %2").arg(window_style).arg(command.join(" | "));
-        const QString name = command.isEmpty() ? QString() : command[0].section('/', -1);
-        if (command.isEmpty() || command[0] != folder + "/" + name || !scripts.value(name, Script()).starts) {
+        note("start " + command.join(" | "));
+        const QString name = command.value(0).section('/', -1);
+        if (command.isEmpty() || command[0] != folder + "/" + name || !scripts.value(name).starts) {
             error = command.value(0) + " is not there or cannot be run";
             return 0;
         }
-        programs.insert(++last, Program{command, scripts.value(name, Script()), 0, false});
-        for (const QString& f : programs[last].script.creates)
-            files.insert(f);
-        return last;
-    }
-
-    qint32 find_window(const QString& title) override
-    {
-        for (auto it = programs.begin(); it != programs.end(); ++it)
-            if (!it->ended && it->command[0].compare(title, Qt::CaseInsensitive) == 0)
-                return 100 + static_cast<qint32>(it.key());
-        return 0;
-    }
-
-    bool program_running(Program_Id id) override
-    {
-        Program& p = programs[id];
-        if (!p.ended && p.looks++ >= p.script.looks) {
-            p.ended = true;
-            log << "ended " + p.command[0].section('/', -1);
-        }
-        return !p.ended;
-    }
-
-    int program_exit_status(Program_Id id) override { return programs[id].script.exit_status; }
-
-    QString program_output(Program_Id id) override
-    {
-        const Program& p = programs[id];
-        // The output arrives as the program runs: all of it by its end.
-        if (p.ended || p.script.looks == 0)
-            return p.script.output;
-        return p.script.output.left(p.script.output.size() * p.looks / (p.script.looks + 1));
+        Script script = scripts.value(name);
+        // vintrel p and g name their file in the second place.
+        if (name == "vintrel" && (command.value(1) == "p" || command.value(1) == "g"))
+            script.writes = 2;
+        const Program_Id id = ++last;
+        programs.insert(id, Program{command, script, events, 0, false});
+        if (script.writes > 0)
+            files[command.value(script.writes)] = File{"partial", -1, true};
+        QTimer::singleShot(0, [this, id] { turn(id); });
+        return id;
     }
 
     void stop_program(Program_Id id) override
     {
         Program& p = programs[id];
-        log << "stop " + p.command[0].section('/', -1);
-        p.ended = true;
-        p.script.exit_status = -1;
+        note("stop " + p.command[0].section('/', -1));
+        p.stopped = true;
     }
 
-    bool take_close_request() override
+    File_Facts file_facts(const QString& path) override
     {
-        const bool r = close_request;
-        close_request = false;
-        return r;
+        File_Facts facts;
+        if (files.contains(path)) {
+            const File& f = files[path];
+            facts = {true, false, f.readable, f.size < 0 ? f.bytes.size() : f.size,
+                     f.readable ? QString() : "Permission denied"};
+        } else if (folders.contains(path)) {
+            facts = {true, true, true, 0, QString()};
+        }
+        return facts;
     }
 
-    bool delete_file(const QString& path, QString&) override
+    QByteArray read_start(const QString& path, qint64 bytes) override
     {
-        log << "delete " + path;
-        files.remove(path);
-        return true;
+        return files.value(path).bytes.left(bytes);
     }
-
-    bool move_file(const QString& from, const QString& to, QString&) override
-    {
-        log << "move " + from + " -> " + to;
-        files.remove(from);
-        files.insert(to);
-        return true;
-    }
-
-    bool file_exists(const QString& path) override { return files.contains(path); }
 
     bool same_file(const QString& a, const QString& b) override
     {
         return same.contains({a, b}) || same.contains({b, a});
     }
 
-    QString make_run_folder(QString&) override
+    Storage storage(const QString& path) override
     {
-        const QString made = QString("/tmp/run%1").arg(++run_folders);
-        log << "make " + made;
+        return folders.value(path, Storage{false, "No such file or directory", 0, 0});
+    }
+
+    QString make_private_folder(const QString& parent, bool hidden, QString& error) override
+    {
+        if (!folders.value(parent).writable) {
+            error = "cannot make a folder in " + parent + ": Permission denied";
+            return QString();
+        }
+        const QString made = parent + (hidden ? "/.run" : "/run") + QString::number(++made_folders);
+        folders[made] = folders[parent];
+        note("make " + made);
         return made;
     }
 
-    void remove_run_folder(const QString& path) override
+    void remove_private_folder(const QString& path) override
     {
-        log << "remove " + path;
-        for (const QString& f : QSet<QString>(files))
+        note("remove " + path);
+        folders.remove(path);
+        for (const QString& f : files.keys())
             if (f.startsWith(path + "/"))
                 files.remove(f);
     }
 
-    void message_box(QWidget*, const QString& prompt, const QString& title) override
+    bool replace_file(const QString& from, const QString& to, QString& error) override
     {
-        log << "message " + title + ": " + prompt;
+        note("replace " + from + " -> " + to);
+        if (!replace_error.isEmpty()) {
+            error = replace_error;
+            return false;
+        }
+        files[to] = files.take(from);
+        return true;
+    }
+
+    void message_box(QWidget*, Message_Kind kind, const QString& prompt, const QString& title,
+                     const QString& detail) override
+    {
+        static const char* const kinds[] = {"information", "warning", "critical", "about"};
+        note(QString("%1 %2: %3").arg(kinds[int(kind)], title, prompt) + (detail.isEmpty() ? "" : " [" + detail + "]"));
     }
 
     bool ask(QWidget*, const QString& question, const QString&) override
     {
-        log << "ask " + question;
+        note("ask " + question);
         return !replies.isEmpty() && replies.takeFirst();
     }
 
@@ -158,28 +175,52 @@ public:
         return answer("save", name, filter, chosen);
     }
 
-    void idle() override
+    // The entries logged with this start.
+    QStringList logged(const QString& start) const
     {
-        ++idles;
-        if (form != nullptr && form->findChild<QWidget*>("Command2")->isEnabled())
-            enabled_while_waiting = true;
-        if (on_idle)
-            on_idle(idles);
+        QStringList found;
+        for (const QString& e : log)
+            if (e.startsWith(start))
+                found << e;
+        return found;
     }
 
 private:
     struct Program {
         QStringList command;
         Script script;
-        int looks;
-        bool ended;
+        Program_Events events;
+        int piece;
+        bool stopped;
     };
     QHash<Program_Id, Program> programs;
     Program_Id last = 0;
+    int made_folders = 0;
+
+    // One turn of a program: its next piece of output, or its end.
+    void turn(Program_Id id)
+    {
+        ++turns;
+        Program& p = programs[id];
+        const QString name = p.command[0].section('/', -1);
+        if (!p.stopped && p.piece < p.script.output.size()) {
+            const QString piece = p.script.output[p.piece++];
+            p.events.output(piece);
+        } else if (p.stopped || !p.script.until_stopped) {
+            const int status = p.stopped ? -1 : p.script.exit_status;
+            if (status == 0 && p.script.writes > 0)
+                files[p.command.value(p.script.writes)] = File{"written by " + name.toUtf8(), -1, true};
+            note("ended " + name);
+            const Program_Events events = p.events;
+            events.ended(status);
+            return;
+        }
+        QTimer::singleShot(0, [this, id] { turn(id); });
+    }
 
     bool answer(const char* which, const QString& name, const QString& filter, QString& chosen)
     {
-        log << QString("%1 dialog proposing \"%2\"").arg(which, name);
+        note(QString("%1 dialog proposing \"%2\"").arg(which, name));
         proposed << name;
         filters << filter;
         std::optional<QString> a = answers.isEmpty() ? std::nullopt : answers.takeFirst();

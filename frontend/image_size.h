@@ -1,0 +1,16 @@
+#pragma once
+// How large the ISO image is that bin2iso makes of an input, for the room checks of a run.
+
+#include <QString>
+#include <QStringList>
+
+#include "platform.h"
+
+// The size at most of the ISO image of 2048-byte sectors that bin2iso makes of input (a raw
+// or ISO image, a cue sheet, a CloneCD .ccd, a CHD), judged from its name, size and first
+// bytes; 0 when it cannot tell.
+qint64 iso_size_estimate(Platform& platform, const QString& input);
+
+// The files that the input consists of: the input itself, the files a cue sheet names, the
+// .img and .sub of a CloneCD .ccd.
+QStringList image_files(Platform& platform, const QString& input);

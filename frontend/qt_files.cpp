@@ -1,0 +1,145 @@
+// The files and folders of the Qt platform layer.
+
+#include "qt_platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Private folders are made under this name (with a dot before it when hidden).
+const char* const PRIVATE_PREFIX = "VintrelFrontEnd-";
+// The lock that a living front-end holds in each of its private folders.
+const char* const LOCK_NAME = ".lock";
+
+// The system's reason for the last failed call.
+QString reason()
+{
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+// A path as the system takes it.
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Removes the private folders in parent whose front-end has died: nobody holds their lock.
+void remove_abandoned(const QString& parent, const QString& prefix, const QHash<QString, int>& ours)
+{
+    const QDir dir(parent);
+    for (const QString& name : dir.entryList({prefix + "*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString folder = dir.filePath(name);
+        if (ours.contains(folder))
+            continue;
+        const int fd = open(native(folder + "/" + LOCK_NAME).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            QDir(folder).removeRecursively();
+        close(fd);
+    }
+}
+
+}  // namespace
+
+File_Facts Qt_Platform::file_facts(const QString& path)
+{
+    File_Facts facts;
+    const QFileInfo info(path);
+    facts.exists = info.exists();
+    if (!facts.exists)
+        return facts;
+    facts.folder = info.isDir();
+    facts.size = info.size();
+    facts.readable = access(native(path).constData(), facts.folder ? R_OK | X_OK : R_OK) == 0;
+    if (!facts.readable)
+        facts.reason = reason();
+    return facts;
+}
+
+QByteArray Qt_Platform::read_start(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(bytes);
+}
+
+bool Qt_Platform::same_file(const QString& a, const QString& b)
+{
+    struct stat sa, sb;
+    return stat(native(a).constData(), &sa) == 0 && stat(native(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Storage Qt_Platform::storage(const QString& folder)
+{
+    Storage s;
+    struct stat st;
+    if (stat(native(folder).constData(), &st) != 0) {
+        s.reason = reason();
+        return s;
+    }
+    s.device = st.st_dev;
+    s.writable = access(native(folder).constData(), W_OK | X_OK) == 0;
+    if (!s.writable)
+        s.reason = reason();
+    s.free = QStorageInfo(folder).bytesAvailable();
+    return s;
+}
+
+QString Qt_Platform::make_private_folder(const QString& parent, bool hidden, QString& error)
+{
+    const QString prefix = QString(hidden ? "." : "") + PRIVATE_PREFIX;
+    remove_abandoned(parent, prefix, folder_locks_);
+    QByteArray pattern = native(QDir(parent).filePath(prefix + "XXXXXX"));
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error = "cannot make a folder in " + parent + ": " + reason();
+        return QString();
+    }
+    const QString folder = QFile::decodeName(pattern);
+    const int lock = open(native(folder + "/" + LOCK_NAME).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+        error = "cannot make a file in " + folder + ": " + reason();
+        if (lock >= 0)
+            close(lock);
+        QDir(folder).removeRecursively();
+        return QString();
+    }
+    folder_locks_.insert(folder, lock);
+    return folder;
+}
+
+void Qt_Platform::remove_private_folder(const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    auto it = folder_locks_.find(folder);
+    if (it != folder_locks_.end()) {
+        close(it.value());
+        folder_locks_.erase(it);
+    }
+}
+
+bool Qt_Platform::replace_file(const QString& from, const QString& to, QString& error)
+{
+    if (rename(native(from).constData(), native(to).constData()) != 0) {
+        error = reason();
+        return false;
+    }
+    // The new name lasts through a crash once its folder is synced.
+    const int dir = open(native(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}

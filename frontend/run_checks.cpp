@@ -1,0 +1,136 @@
+#include "run_checks.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "image_size.h"
+#include "run_output.h"
+
+namespace {
+
+const char* const DUMMY_NEEDS_OUTPUT = "Select the name of the dummy you wish to create in the output box";
+const char* const NEEDS_INPUT = "Select the raw image to convert in the input box";
+const char* const NEEDS_OUTPUT = "Select the name of the new image in the output box";
+const char* const BAD_LBA =
+    "The Lba box must hold the sector where the hole starts: a whole number from 0 to 4294967295.";
+const char* const BAD_SIZE =
+    "The Size box must hold the size of the dummy file in bytes: a whole number from 0 to 4294967295.";
+
+// What is wrong with the input image, or an empty text.
+QString input_refusal(Platform& platform, const QString& input)
+{
+    const File_Facts facts = platform.file_facts(input);
+    if (!facts.exists)
+        return "The input image " + input + " does not exist.";
+    if (facts.folder)
+        return input + " is a folder; choose the image in it as the input.";
+    if (!facts.readable)
+        return "The input image " + input + " cannot be read: " + facts.reason + ".";
+    return QString();
+}
+
+// What is wrong with the output's name and folder, or an empty text; storage tells of the
+// folder.
+QString output_refusal(Platform& platform, const Run_Request& request, const QString& input, const QString& output,
+                       Storage& storage)
+{
+    const QStringList parts = input.isEmpty() ? QStringList() : image_files(platform, input);
+    for (const QString& part : parts) {
+        if (part != output && !platform.same_file(part, output))
+            continue;
+        return "The output " + request.output.trimmed() +
+               (part == parts.first() ? QString(" is the input image itself")
+                                      : " is " + part + ", a part of the input image " + input) +
+               "; choose another name, so that the input is not overwritten.";
+    }
+    if (platform.file_facts(output).folder)
+        return output + " is a folder; choose a file name for the output.";
+    const QString folder = QFileInfo(output).absolutePath();
+    const File_Facts facts = platform.file_facts(folder);
+    if (!facts.exists || !facts.folder)
+        return "The folder " + folder + " of the output does not exist.";
+    storage = platform.storage(folder);
+    if (!storage.writable)
+        return "The folder " + folder + " cannot be written (" + storage.reason +
+               "); choose another place for the output.";
+    return QString();
+}
+
+// The refusal for too little room, or an empty text.
+QString room_refusal(const QString& folder, const QString& what, qint64 needed, qint64 free)
+{
+    if (needed <= free)
+        return QString();
+    return "There is not enough room in " + folder + " for " + what + ": it needs about " + size_text(needed) +
+           ", and " + size_text(qMax<qint64>(0, free)) + " are free.";
+}
+
+}  // namespace
+
+QString box_path(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    const QString path = trimmed.startsWith(QLatin1String("file:")) ? QUrl(trimmed).toLocalFile() : trimmed;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool box_number(const QString& text, quint32& value)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 10)
+        return false;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    const qulonglong n = digits.toULongLong();
+    if (n > 4294967295ULL)
+        return false;
+    value = quint32(n);
+    return true;
+}
+
+QString refusal(const Run_Request& request, Platform& platform, Run_Placement& placement)
+{
+    const QString input = box_path(request.input);
+    const QString output = box_path(request.output);
+    quint32 number = 0;
+    if (request.mode == MODE_DUMMY) {
+        if (output.isEmpty())
+            return DUMMY_NEEDS_OUTPUT;
+        if (!box_number(request.size, number))
+            return BAD_SIZE;
+    } else {
+        if (input.isEmpty())
+            return NEEDS_INPUT;
+        if (output.isEmpty())
+            return NEEDS_OUTPUT;
+        if (request.mode == MODE_NORMAL && !box_number(request.lba, number))
+            return BAD_LBA;
+        const QString refused = input_refusal(platform, input);
+        if (!refused.isEmpty())
+            return refused;
+    }
+    Storage out;
+    const QString refused = output_refusal(platform, request, input, output, out);
+    if (!refused.isEmpty())
+        return refused;
+    const QString folder = QFileInfo(output).absolutePath();
+    if (request.mode == MODE_DUMMY)
+        return room_refusal(folder, "the dummy file", number, out.free);
+    const qint64 converted = iso_size_estimate(platform, input);
+    if (request.mode == MODE_PATCHER) {
+        placement.intermediate_in_temporary = false;
+        return room_refusal(folder, "the patched copy", converted, out.free);
+    }
+    // The converted image goes to the temporary folder when it has room there, else beside the
+    // output; both count where they share one file system.
+    const Storage temporary = platform.storage(platform.temporary_folder());
+    placement.intermediate_in_temporary = temporary.writable && temporary.free >= converted;
+    const bool shared = !placement.intermediate_in_temporary || temporary.device == out.device;
+    return shared ? room_refusal(folder, "the converted image and the new image", converted + converted + HOLE_BYTES,
+                                 out.free)
+                  : room_refusal(folder, "the new image", converted + HOLE_BYTES, out.free);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The checks of a run before anything starts: the boxes, the files, and the room on disk.
+
+#include <QString>
+
+#include "platform.h"
+#include "run_request.h"
+
+// Sectors that a hole takes at the most: from sector 0 to the patch sector 12231.
+constexpr qint64 HOLE_BYTES = 12232LL * 2048;
+
+// Where the run keeps the intermediate image, as the room checks found it best.
+struct Run_Placement {
+    bool intermediate_in_temporary = true;  // in the user's temporary folder, else beside the output
+};
+
+// The path a box names: trimmed, a file:// address made a path, a relative path made
+// absolute; empty for an empty box.
+QString box_path(const QString& text);
+
+// The whole number of a box from 0 to 4294967295, as vintrel takes it; false when the box
+// holds anything else.
+bool box_number(const QString& text, quint32& value);
+
+// What keeps the request from running, as the message that tells the user, or an empty text;
+// placement says where the intermediate image goes.
+QString refusal(const Run_Request& request, Platform& platform, Run_Placement& placement);
