@@ -175,6 +175,19 @@ TEST(VolumeMap, StructuresThatAreNotMovedAreNamed)
              put(i, 0, {'E', 'R', 8, 0});
              put(i, 2048, {'P', 'M'});
          }, "an Apple partition map", 0},
+        {"HFS volume of a hybrid", [](Image& i) { put(i, 1024, {'B', 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 8, 0}); },
+         "an HFS volume", 0},
+        {"HFS+ volume header", [](Image& i) {
+             std::vector<uint8_t> h(44, 0);
+             h[0] = 'H', h[1] = '+', h[3] = 4, h[42] = 0x10;
+             put(i, 1024, h);
+         }, "an HFS volume", 0},
+        {"the letters BD without an HFS block size", [](Image& i) { put(i, 1024, {'B', 'D', 1, 2}); }, nullptr, 0},
+        {"Apple partition map with an HFS volume, named once", [](Image& i) {
+             put(i, 0, {'E', 'R', 8, 0});
+             put(i, 1024, {'B', 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 8, 0});
+             put(i, 2048, {'P', 'M'});
+         }, "an Apple partition map", 0},
         {"a recognition sequence without NSR, which is no UDF",
          [](Image& i) { put(i, 18 * SECTOR, {0, 'B', 'E', 'A', '0', '1', 1}); }, nullptr, 0},
         {"MD5 tags", [](Image& i) { put(i, 18 * SECTOR, {'l', 'i', 'b', 'i', 's', 'o', 'f', 's', '_'}); },

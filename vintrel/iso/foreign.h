@@ -1,7 +1,7 @@
 #pragma once
 // Structures that share an image with ISO 9660 and name sectors of it: the MBR partition
 // table of a hybrid image, and those the map finds but does not move (a GPT, an Apple
-// partition map, UDF, libisofs checksum tags).
+// partition map, an HFS volume, libisofs checksum tags).
 
 #include <cstdint>
 #include <string>
