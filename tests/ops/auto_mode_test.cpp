@@ -52,6 +52,8 @@ TEST(AutoMode, StartIsTheLastFileBeginningAtOrBeforeThePatchSector)
         {"files at sector 0 never count", {{"ZERO;1", 0, 0, 1}}, {}, 0},
         {"only files past 12231", {{"SYSTEM.CNF;1", 12300, 10, 1}}, {}, 0},
         {"a file without version suffix counts", {system_cnf(20), {"PLAIN", 600, 10, 1}}, {}, 600},
+        {"an empty file, which takes no sector, does not count", {system_cnf(20), {"B;1", 500, 10, 1}},
+         {{"EMPTY;1", 12000, 0, 2}}, 500},
     };
     for (const Case& c : cases) {
         Scratch s;

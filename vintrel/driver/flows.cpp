@@ -64,6 +64,9 @@ bool patch_and_verify(Job_Settings& job, std::string& error)
         say_line(std::string("Interrupted: ") + job.outname + " was not patched");
         end_by_interruption();
     }
+    const std::string warning = patch_sector_warning(map, job.outname);
+    if (!warning.empty())
+        say_line(warning);
     uint32_t extended_to = 0;
     if (!patch_for_gs2(job.outfile, map, none, job.outname, true, extended_to, error))
         return false;

@@ -124,7 +124,7 @@ bool compare_maps(const Volume_Map& before, const Volume_Map& after, const Secto
         error = describe(after.extents[common]) + " is not in the source image";
         return false;
     }
-    if (after.system_cnf != before.system_cnf) {
+    if (after.system_cnf != before.system_cnf || after.joliet_system_cnf != before.joliet_system_cnf) {
         error = "SYSTEM.CNF is not where it should be in the root directory";
         return false;
     }

@@ -16,6 +16,7 @@ constexpr uint32_t RECORD_FIXED_BYTES = 33;
 
 // File flag bits (ECMA-119 9.1.6).
 constexpr uint8_t FLAG_DIRECTORY = 0x02;
+constexpr uint8_t FLAG_ASSOCIATED = 0x04;
 constexpr uint8_t FLAG_MULTI_EXTENT = 0x80;
 
 // The 33-byte fixed part of a directory record, exactly as stored.
@@ -41,6 +42,13 @@ uint32_t record_size(const ISO_Directory_Record& record);
 
 // True when the record's directory flag is set.
 bool record_is_directory(const ISO_Directory_Record& record);
+
+// True when the record is an associated file (a resource fork), never a file of its own name.
+bool record_is_associated(const ISO_Directory_Record& record);
+
+// True when identifier names the file name: exactly its letters, case and all, followed (with
+// versioned) by nothing or by ';' and a version number of 1 to 5 digits (ECMA-119 7.5.1).
+bool identifier_names(const std::string& identifier, const char* name, bool versioned);
 
 // True for the self and parent entries (identifier of the single byte 0 or 1).
 bool record_is_self_or_parent(const ISO_Directory_Record& record, const std::string& name);

@@ -6,6 +6,7 @@
 
 #include "iso/byte_order.h"
 #include "iso/geometry.h"
+#include "iso/record.h"
 #include "iso/udf_tag.h"
 
 namespace {
@@ -396,7 +397,7 @@ bool read_identifiers(Entry_Walk& w, const std::vector<uint8_t>& data, const std
         if (!walk_entry(r, child, icb, path, w.depth + 1, false, data_extent, error))
             return false;
         if (w.root && r.b.map.udf.system_cnf < 0 && (characteristics & FID_IS_DIRECTORY) == 0 &&
-            name.find("SYSTEM.CNF") != std::string::npos)
+            identifier_names(name, "SYSTEM.CNF", false))
             r.b.map.udf.system_cnf = data_extent;
     }
     return true;

@@ -114,9 +114,11 @@ bool add_record(Tree_Walk& t, const Walk_Record& r, std::string& error)
         const uint64_t size = record_size(r.record);
         const int i = add_extent(b, Extent_Kind::File, lba, size, child_path(b, r.directory, name), size);
         add_pointer(b, i, field(at, Field_Form::Both32));
-        if (t.primary && r.directory == t.root && b.map.system_cnf < 0 &&
-            r.name.find(SYSTEM_CNF) != std::string::npos)
-            b.map.system_cnf = i;
+        // The first record of the root named SYSTEM.CNF; a resource fork of that name is not it.
+        int* found = t.primary ? &b.map.system_cnf : t.joliet ? &b.map.joliet_system_cnf : nullptr;
+        if (found != nullptr && *found < 0 && r.directory == t.root && !record_is_associated(r.record) &&
+            identifier_names(name, SYSTEM_CNF, true))
+            *found = i;
     }
     return add_susp_links(t, r, error);
 }

@@ -99,6 +99,7 @@ struct Volume_Map {
     std::vector<Map_Descriptor> descriptors;
     std::vector<Map_Extent> extents;
     int system_cnf = -1;       // index of SYSTEM.CNF of the primary root directory, or -1
+    int joliet_system_cnf = -1;  // index of SYSTEM.CNF of the Joliet root directory, or -1
     std::vector<Mbr_Partition> partitions;
     std::vector<Foreign_Structure> foreign;
     Udf_Volume udf;

@@ -1,5 +1,6 @@
 #include "ops/source_checks.h"
 
+#include "iso/geometry.h"
 #include "iso/udf.h"
 #include "ops/insertion.h"
 #include "ops/patch.h"
@@ -99,11 +100,56 @@ bool check_patch_in_place(const Volume_Map& map, const char* name, std::string& 
     return true;
 }
 
+namespace {
+
+// Rank of a structure that patching in place may overwrite, for naming it: a file of the
+// ISO 9660 trees first, then the same data as UDF names it, then a boot image; 0 for others.
+int overwritable_rank(Extent_Kind kind)
+{
+    switch (kind) {
+    case Extent_Kind::File: return 3;
+    case Extent_Kind::Udf_Data: return 2;
+    case Extent_Kind::Boot_Image: return 1;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::string patch_sector_warning(const Volume_Map& map, const char* name)
+{
+    if (map.system_cnf < 0)
+        return std::string();
+    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.system_cnf)];
+    if (cnf.lba == PATCH_SECTOR || cnf.bytes > SECTOR_BYTES)
+        return std::string();
+    const std::string head = "Warning: sector " + std::to_string(PATCH_SECTOR) + " of " + name;
+    const uint64_t image_sectors = map.image_bytes / SECTOR_BYTES;
+    if (image_sectors <= PATCH_SECTOR)
+        return head + " belongs to no file (past the image's " + std::to_string(image_sectors) +
+               " sectors); the image is extended to hold SYSTEM.CNF there";
+    if (cnf.bytes == 0)
+        return std::string();
+    const std::string tail = "; its " + std::to_string(SECTOR_BYTES) + " bytes there are overwritten by SYSTEM.CNF";
+    const Map_Extent* holder = nullptr;
+    for (const Map_Extent& e : map.extents)
+        if (covers(e, PATCH_SECTOR) && overwritable_rank(e.kind) > (holder ? overwritable_rank(holder->kind) : 0))
+            holder = &e;
+    if (holder != nullptr)
+        return head + " lies inside " + holder->path + " (sectors " + std::to_string(holder->lba) + "–" +
+               std::to_string(uint64_t(holder->lba) + holder->sectors - 1) + ")" + tail;
+    const uint32_t volume = map.descriptors.empty() ? 0 : map.descriptors[0].volume_space;
+    if (volume <= PATCH_SECTOR)
+        return head + " belongs to no file (past the volume's " + std::to_string(volume) + " sectors)" + tail;
+    return head + " belongs to no file (free space)" + tail;
+}
+
 uint32_t find_start_lba(const Volume_Map& map, uint32_t limit)
 {
     uint32_t best = 0;
     for (const Map_Extent& e : map.extents)
-        if (e.kind == Extent_Kind::File && e.lba <= limit && e.lba > best)
+        // An empty file takes no sector: tools give it the sector of a neighbour.
+        if (e.kind == Extent_Kind::File && e.sectors > 0 && e.lba <= limit && e.lba > best)
             best = e.lba;
     return best;
 }

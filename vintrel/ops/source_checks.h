@@ -18,6 +18,12 @@ bool check_source_for_hole(const Volume_Map& map, const char* inname, uint32_t s
 // other than file data, which patching in place overwrites. Gives false with the error line.
 bool check_patch_in_place(const Volume_Map& map, const char* name, std::string& error);
 
-// The start auto mode chooses: the first sector of the file that begins last at or before
-// limit (above sector 0), or 0 when there is none.
+// The line patching in place prints before it writes SYSTEM.CNF to the patch sector of the
+// image (called name): the file whose sector it overwrites, or that the sector is free space or
+// past the volume. Empty when nothing is written there: SYSTEM.CNF lies there already, or is
+// empty, missing or too long to be patched.
+std::string patch_sector_warning(const Volume_Map& map, const char* name);
+
+// The start auto mode chooses: the first sector of the file of at least one byte that begins
+// last at or before limit (above sector 0), or 0 when there is none.
 uint32_t find_start_lba(const Volume_Map& map, uint32_t limit);
