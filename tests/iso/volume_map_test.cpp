@@ -116,7 +116,7 @@ TEST(VolumeMap, EveryKindOnceWithEveryFieldThatNamesIt)
     for (const Map_Extent& e : map.extents)
         EXPECT_TRUE(seen.insert({e.kind, e.lba, e.bytes}).second) << e.path << " twice";
 
-    EXPECT_EQ(map.extents[static_cast<size_t>(map.system_cnf)].path, "/SYSTEM.CNF;1");
+    EXPECT_EQ(map.extents[static_cast<size_t>(map.named_file)].path, "/SYSTEM.CNF;1");
     EXPECT_EQ(map.fixed_last, ROOT);
     EXPECT_EQ(map.root_lba, ROOT);
     ASSERT_EQ(map.descriptors.size(), 3u) << "primary, enhanced and Joliet";
@@ -264,8 +264,8 @@ TEST(VolumeMap, TheUdfSideWithEveryFieldThatNamesItsStructures)
     EXPECT_EQ(map.udf.length_fields.size(), 3u) << "both partition descriptors and the integrity size table";
     ASSERT_EQ(map.udf.anchors.size(), 2u);
     EXPECT_EQ(map.udf.anchors[1].sector, SECTORS - 1);
-    ASSERT_GE(map.udf.system_cnf, 0);
-    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.udf.system_cnf)];
+    ASSERT_GE(map.udf.named_file, 0);
+    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.udf.named_file)];
     EXPECT_EQ(cnf.kind, Extent_Kind::Udf_Data);
     EXPECT_EQ(cnf.lba, CNF);
     EXPECT_EQ(cnf.path, "[UDF] /SYSTEM.CNF");

@@ -19,15 +19,16 @@ struct Patched {
 Patched patch(const std::string& path)
 {
     const Volume_Map map = map_of(path);
-    FILE* f = fopen(path.c_str(), "r+b");
-    Captured_Stdout out;
+    Image_File image;
     std::string error;
+    EXPECT_TRUE(open_image(path.c_str(), Open_Mode::Update, &image, &error)) << error;
+    Captured_Stdout out;
     uint32_t extended_to = 0;
-    bool ok = patch_for_gs2(f, map, Sector_Shift{0, 0}, path.c_str(), true, extended_to, error);
+    bool ok = patch_for_gs2(image, map, Sector_Shift{0, 0}, true, &extended_to, &error);
     if (!ok)
         say_line(error);
     Patched r{ok, out.text()};
-    fclose(f);
+    close_image(&image, &error);
     return r;
 }
 

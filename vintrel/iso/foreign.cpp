@@ -84,12 +84,12 @@ Mbr_Partition moved_partition(const Mbr_Partition& p, const Sector_Shift& shift)
 
 bool find_foreign_structures(const Image_File& image, const std::vector<uint32_t>& set_ends,
                              std::vector<Mbr_Partition>& partitions,
-                             std::vector<Foreign_Structure>& foreign, std::string& error)
+                             std::vector<Foreign_Structure>& foreign, std::string* err)
 {
     partitions.clear();
     foreign.clear();
     uint8_t s[SECTOR_BYTES];
-    if (!read_image(image, 0, s, sizeof s, "the system area", error))
+    if (!read_image(image, 0, s, sizeof s, "the system area", err))
         return false;
     read_mbr(s, partitions, foreign);
     // Apple partition map: driver descriptor "ER" at byte 0, a map entry "PM" in block 1
@@ -99,7 +99,7 @@ bool find_foreign_structures(const Image_File& image, const std::vector<uint32_t
         apple = s[512] == 'P' && s[513] == 'M';
         uint8_t b[2];
         if (!apple && image.length >= 2 * SECTOR_BYTES &&
-            read_image(image, SECTOR_BYTES, b, sizeof b, "the system area", error))
+            read_image(image, SECTOR_BYTES, b, sizeof b, "the system area", err))
             apple = b[0] == 'P' && b[1] == 'M';
     }
     if (apple)
@@ -114,7 +114,7 @@ bool find_foreign_structures(const Image_File& image, const std::vector<uint32_t
         const uint64_t off = sector_offset(end + 1);
         if (off + SECTOR_BYTES > image.length)
             continue;
-        if (!read_image(image, off, s, sizeof s, "the sector after the volume descriptors", error))
+        if (!read_image(image, off, s, sizeof s, "the sector after the volume descriptors", err))
             return false;
         if (std::memcmp(s, "libisofs_", 9) == 0) {
             foreign.push_back({"libisofs MD5 checksum tags, which are not updated: xorriso -check_md5 "

@@ -66,13 +66,3 @@ uint32_t system_use_offset(const ISO_Directory_Record& record)
 {
     return RECORD_FIXED_BYTES + record.NameLength + (record.NameLength % 2 == 0 ? 1 : 0);
 }
-
-void write_both_endian(uint32_t value, uint8_t field[8])
-{
-    write_both32(field, value);
-}
-
-void rewrite_extent(uint8_t* record_bytes, uint32_t lba)
-{
-    write_both32(record_bytes + RECORD_LBA, lba);
-}

@@ -1,6 +1,6 @@
 #pragma once
-// Directory records (ECMA-119 9.1): reading one from the bytes of a directory, and writing a
-// new extent into one.
+// Directory records (ECMA-119 9.1): reading one from the bytes of a directory, and what its
+// fields say.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,17 +55,11 @@ bool record_is_self_or_parent(const ISO_Directory_Record& record, const std::str
 
 // Reads the record at the start of bytes (available bytes of directory data from there on)
 // into record and its identifier into name, every byte of it (a Joliet identifier holds zero
-// bytes), or empty for the self and parent entries. Gives false when the record is damaged: shorter than its fixed part and
-// one identifier byte, an identifier of no bytes or running past the record, or a record
-// running past the bytes available.
+// bytes), or empty for the self and parent entries. Gives false when the record is damaged:
+// shorter than its fixed part and one identifier byte, an identifier of no bytes or running
+// past the record, or a record running past the bytes available.
 bool read_directory_record(const uint8_t* bytes, size_t available, ISO_Directory_Record& record,
                            std::string& name);
 
 // Offset of the record's system use area from its first byte (ECMA-119 9.1.13).
 uint32_t system_use_offset(const ISO_Directory_Record& record);
-
-// Writes value into an 8-byte both-byte-order field (ECMA-119 7.3.3).
-void write_both_endian(uint32_t value, uint8_t field[8]);
-
-// Writes lba into bytes 2-9 of the record whose bytes start at record_bytes.
-void rewrite_extent(uint8_t* record_bytes, uint32_t lba);

@@ -1,10 +1,9 @@
-#include "ops/source_checks.h"
+#include "ops/checks.h"
 
 #include "iso/geometry.h"
-#include "iso/udf.h"
-#include "ops/insertion.h"
-#include "ops/patch.h"
-#include "settings/job_settings.h"
+#include "iso/udf/layout.h"
+#include "iso/shift.h"
+#include "ops/patch_target.h"
 
 namespace {
 
@@ -30,15 +29,15 @@ std::string fixed_error(uint32_t start_lba, const char* inname, uint32_t fixed_l
 
 }  // namespace
 
-bool check_source_for_hole(const Volume_Map& map, const char* inname, uint32_t start_lba,
-                           uint32_t end_lba, std::string& error)
+bool check_source_for_hole(const Volume_Map& map, const char* inname, uint32_t start_lba, uint32_t end_lba,
+                           std::string* err)
 {
     if (start_lba <= map.fixed_last) {
-        error = fixed_error(start_lba, inname, map.fixed_last);
+        *err = fixed_error(start_lba, inname, map.fixed_last);
         return false;
     }
     if (map.udf.present && start_lba <= UDF_ANCHOR_SECTOR) {
-        error = "Error: a hole at sector " + std::to_string(start_lba) + " of " + inname +
+        *err = "Error: a hole at sector " + std::to_string(start_lba) + " of " + inname +
                 " would move the UDF anchor at sector 256, where every UDF reader looks for it; start it past sector 256";
         return false;
     }
@@ -46,20 +45,20 @@ bool check_source_for_hole(const Volume_Map& map, const char* inname, uint32_t s
     for (size_t i = 0; i < map.extents.size(); ++i) {
         const Map_Extent& e = map.extents[i];
         if (strictly_inside(e, start_lba)) {
-            error = "Error: sector " + std::to_string(start_lba) + " of " + inname + " lies inside " +
+            *err = "Error: sector " + std::to_string(start_lba) + " of " + inname + " lies inside " +
                     describe(e) + ", which begins at sector " + std::to_string(e.lba) +
                     "; start the hole at sector " + std::to_string(e.lba) + " instead";
             return false;
         }
         if (e.lba >= start_lba && uint64_t(e.lba) + count > UINT32_MAX) {
-            error = std::string("Error: ") + inname + ": the extent of " + e.path + " at sector " +
+            *err = std::string("Error: ") + inname + ": the extent of " + e.path + " at sector " +
                     std::to_string(e.lba) + " would move past sector 4294967295";
             return false;
         }
         // SYSTEM.CNF on the patch sector is copied onto itself.
-        if (count == 0 && covers(e, PATCH_SECTOR) && static_cast<int>(i) != map.system_cnf &&
-            static_cast<int>(i) != map.udf.system_cnf) {
-            error = "Error: sector " + std::to_string(PATCH_SECTOR) + " of " + inname + " holds " +
+        if (count == 0 && covers(e, PATCH_SECTOR) && static_cast<int>(i) != map.named_file &&
+            static_cast<int>(i) != map.udf.named_file) {
+            *err = "Error: sector " + std::to_string(PATCH_SECTOR) + " of " + inname + " holds " +
                     describe(e) + ", which the patch would overwrite; start the hole at or before sector " +
                     std::to_string(PATCH_SECTOR);
             return false;
@@ -67,33 +66,33 @@ bool check_source_for_hole(const Volume_Map& map, const char* inname, uint32_t s
     }
     for (const Map_Descriptor& d : map.descriptors) {
         if (uint64_t(d.volume_space) + count > UINT32_MAX) {
-            error = std::string("Error: ") + inname + ": the volume space would grow past sector 4294967295";
+            *err = std::string("Error: ") + inname + ": the volume space would grow past sector 4294967295";
             return false;
         }
     }
     for (const Mbr_Partition& p : map.partitions) {
         if (uint64_t(p.start) + p.count + uint64_t(count) * 4 > UINT32_MAX) {
-            error = std::string("Error: ") + inname + ": MBR partition " + std::to_string(p.slot + 1) +
+            *err = std::string("Error: ") + inname + ": MBR partition " + std::to_string(p.slot + 1) +
                     " would grow past what an MBR can hold";
             return false;
         }
     }
-    return check_system_cnf(map, inname, error);
+    return check_system_cnf(map, inname, err);
 }
 
-bool check_patch_in_place(const Volume_Map& map, const char* name, std::string& error)
+bool check_patch_in_place(const Volume_Map& map, const char* name, std::string* err)
 {
     for (const Map_Extent& e : map.extents) {
         // File data is what patching in place is allowed to overwrite.
         if (e.kind == Extent_Kind::File || e.kind == Extent_Kind::Udf_Data || e.kind == Extent_Kind::Boot_Image ||
             !covers(e, PATCH_SECTOR))
             continue;
-        error = "Error: sector " + std::to_string(PATCH_SECTOR) + " of " + name + " holds " + describe(e) +
+        *err = "Error: sector " + std::to_string(PATCH_SECTOR) + " of " + name + " holds " + describe(e) +
                 ", which the patch would destroy; use \"vintrel a\" to build a new image instead";
         return false;
     }
     if (PATCH_SECTOR <= map.fixed_last) {
-        error = "Error: sector " + std::to_string(PATCH_SECTOR) + " of " + name +
+        *err = "Error: sector " + std::to_string(PATCH_SECTOR) + " of " + name +
                 " holds volume descriptors, which the patch would destroy";
         return false;
     }
@@ -118,9 +117,9 @@ int overwritable_rank(Extent_Kind kind)
 
 std::string patch_sector_warning(const Volume_Map& map, const char* name)
 {
-    if (map.system_cnf < 0)
+    if (map.named_file < 0)
         return std::string();
-    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.system_cnf)];
+    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.named_file)];
     if (cnf.lba == PATCH_SECTOR || cnf.bytes > SECTOR_BYTES)
         return std::string();
     const std::string head = "Warning: sector " + std::to_string(PATCH_SECTOR) + " of " + name;
@@ -144,12 +143,18 @@ std::string patch_sector_warning(const Volume_Map& map, const char* name)
     return head + " belongs to no file (free space)" + tail;
 }
 
-uint32_t find_start_lba(const Volume_Map& map, uint32_t limit)
+bool check_system_cnf(const Volume_Map& map, const char* name, std::string* err)
 {
-    uint32_t best = 0;
-    for (const Map_Extent& e : map.extents)
-        // An empty file takes no sector: tools give it the sector of a neighbour.
-        if (e.kind == Extent_Kind::File && e.sectors > 0 && e.lba <= limit && e.lba > best)
-            best = e.lba;
-    return best;
+    if (map.named_file < 0) {
+        *err = std::string("Error: ") + name + " has no " + PATCHED_FILE + " in its root directory";
+        return false;
+    }
+    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.named_file)];
+    if (cnf.bytes > SECTOR_BYTES) {
+        *err = std::string("Error: ") + PATCHED_FILE + " of " + name + " is " + std::to_string(cnf.bytes) +
+               " bytes, more than one sector; at sector " + std::to_string(PATCH_SECTOR) +
+               " it would overwrite the sectors after it";
+        return false;
+    }
+    return true;
 }

@@ -1,0 +1,43 @@
+#include <string>
+#include <vector>
+
+#include "driver/ending.h"
+#include "driver/flows.h"
+#include "ops/build.h"
+#include "ops/checks.h"
+#include "ops/console.h"
+#include "ops/interrupt.h"
+#include "ops/open_job.h"
+#include "ops/step_hook.h"
+
+int patch_mode(Job_Settings& job)
+{
+    watch_interruptions();
+    Volume_Map map;
+    std::vector<uint8_t> patched_bytes;
+    std::string err;
+    bool ok = open_patch_job(job, &map, &patched_bytes, &err);
+    if (ok) {
+        // Once the patch has begun it runs to its end: copy, sync, repoint and check.
+        step_done("mapped", job.outfile.fd);
+        if (interrupted()) {
+            close_job(job);
+            say_line(std::string("Interrupted: ") + job.outname + " was not patched");
+            end_by_interruption();
+        }
+        const std::string warning = patch_sector_warning(map, job.outname);
+        if (!warning.empty())
+            say_line(warning);
+        ok = patch_in_place(job, map, patched_bytes, &err);
+    }
+    std::string why;
+    if (!close_image(&job.outfile, &why) && ok) {
+        err = "Error: " + why;
+        ok = false;
+    }
+    if (!ok)
+        say_line(err);
+    if (interrupted())
+        end_by_interruption();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,98 @@
+#include "ops/open_job.h"
+
+#include "fileio/paths.h"
+#include "iso/geometry.h"
+#include "iso/volume_map.h"
+#include "ops/checks.h"
+#include "ops/verify.h"
+
+namespace {
+
+// Refuses a new image name that names the source itself: opening it empties the source.
+bool check_not_the_source(const Job_Settings& job, std::string* err)
+{
+    if (!same_file(job.inname, job.outname))
+        return true;
+    *err = std::string("Error: ") + job.outname + " is the source image " + job.inname +
+           " itself; name another file for the new image";
+    return false;
+}
+
+// Creates (or empties) the new image's name.
+bool create_new_image(Job_Settings& job)
+{
+    std::string ignored;
+    return open_image(job.outname, Open_Mode::Create, &job.outfile, &ignored);
+}
+
+}  // namespace
+
+bool check_sector_size(const Image_File& image, uint32_t needed_size, std::string* err)
+{
+    if (detect_sector_size(image.length) == needed_size)
+        return true;
+    *err = "Error:\n   " + image.name + " sector size does not match needed sector size!\n   Convert " + image.name +
+           " to a " + std::to_string(needed_size) + "bytes/sector image first.";
+    return false;
+}
+
+bool read_root_directory(const Image_File& image, Job_Settings& job, Volume_Map* map, std::string* err)
+{
+    std::string why;
+    if (!build_volume_map(image, PATCHED_FILE, map, &why)) {
+        *err = "Error: " + why;
+        return false;
+    }
+    job.RootDirLBA = map->root_lba;
+    job.SizeOfRootDir = map->root_size;
+    return true;
+}
+
+bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::string* err)
+{
+    const bool normal = command == 'n';
+    if (normal && !check_not_the_source(job, err))
+        return false;
+    std::string ignored;
+    const bool source = open_image(job.inname, Open_Mode::Read, &job.infile, &ignored);
+    bool created = normal && create_new_image(job);
+    if (!source) {
+        *err = std::string(normal ? "Error cannot open file " : "Error opening ") + job.inname;
+        return false;
+    }
+    if (!check_sector_size(job.infile, job.SectorSize, err))
+        return false;
+    if (!normal) {
+        if (!check_not_the_source(job, err))
+            return false;
+        created = create_new_image(job);
+    }
+    if (!created) {
+        *err = std::string(normal ? "Error could not create file " : "Error making ") + job.outname;
+        return false;
+    }
+    return read_root_directory(job.infile, job, map, err);
+}
+
+bool open_patch_job(Job_Settings& job, Volume_Map* map, std::vector<uint8_t>* patched_bytes, std::string* err)
+{
+    std::string ignored;
+    if (!open_image(job.outname, Open_Mode::Update, &job.outfile, &ignored)) {
+        *err = std::string("Error opening file: ") + job.outname;
+        return false;
+    }
+    if (!check_sector_size(job.outfile, job.SectorSize, err) || !read_root_directory(job.outfile, job, map, err) ||
+        !check_patch_in_place(*map, job.outname, err))
+        return false;
+    // A missing or oversized SYSTEM.CNF is told by patch_for_gs2, after its first words.
+    std::string why;
+    return !check_system_cnf(*map, job.outname, &why) ||
+           read_patched_file(job.outfile, *map, Sector_Shift{0, 0}, patched_bytes, err);
+}
+
+void close_job(Job_Settings& job)
+{
+    std::string ignored;
+    close_image(&job.infile, &ignored);
+    close_image(&job.outfile, &ignored);
+}
