@@ -155,7 +155,8 @@ bool add_path_tables(Map_Builder& b, const Volume_Descriptor& v, const std::stri
         const bool new_table = find_extent(b, Extent_Kind::Path_Table, table) < 0;
         const int i = add_extent(b, Extent_Kind::Path_Table, table, v.path_table_size,
                                  std::string(m ? "type M" : "type L") + " path table of " + label);
-        add_pointer(b, i, pointer_at(sector_offset(v.sector) + path_table_field(slot), m ? Field_Form::Be32 : Field_Form::Le32));
+        const Field_Form form = m ? Field_Form::Be32 : Field_Form::Le32;
+        add_pointer(b, i, pointer_at(sector_offset(v.sector) + path_table_field(slot), form));
         fix_last(b.map, uint64_t(table) + b.map.extents[static_cast<size_t>(i)].sectors - 1);
         if (new_table && !add_path_table_entries(b, table, v.path_table_size, m, err))
             return false;
@@ -175,7 +176,8 @@ bool add_hierarchy(Map_Builder& b, const Volume_Descriptor& v, std::string* err)
     const int root = add_extent(b, Extent_Kind::Directory, v.root_lba, v.root_size, label);
     fix_last(b.map, uint64_t(v.root_lba) + std::max<uint32_t>(1, b.map.extents[static_cast<size_t>(root)].sectors) - 1);
     b.directory_paths.emplace(v.root_lba, label);
-    b.to_directories.push_back({v.root_lba, pointer_at(sector_offset(v.sector) + VD_ROOT_RECORD + RECORD_LBA, Field_Form::Both32)});
+    const uint64_t root_field = sector_offset(v.sector) + VD_ROOT_RECORD + RECORD_LBA;
+    b.to_directories.push_back({v.root_lba, pointer_at(root_field, Field_Form::Both32)});
     if (b.walked.count(v.root_lba) != 0)
         return true;
     Tree_Walk t{b, v.root_lba, v.joliet, primary_root, -1};

@@ -35,17 +35,19 @@ bool check_new_image(const Job_Settings& job, const Volume_Map& map, std::string
     // The copy keeps the source's holes and the hole is not written; the patch adds a sector.
     struct stat st;
     const uint64_t blocks = fstat(job.infile.fd, &st) == 0 ? uint64_t(st.st_blocks) * 512 : job.infile.length;
-    const uint64_t bytes = std::max<uint64_t>(job.infile.length + sector_offset(hole_sector_count(job.StartLBA, job.EndLBA)),
-                                              sector_offset(PATCH_SECTOR + 1));
+    const uint64_t hole = sector_offset(hole_sector_count(job.StartLBA, job.EndLBA));
+    const uint64_t bytes = std::max<uint64_t>(job.infile.length + hole, sector_offset(PATCH_SECTOR + 1));
     return check_room(job, bytes, std::min<uint64_t>(job.infile.length, blocks) + SECTOR_BYTES, err);
 }
 
 bool build_new_image(Job_Settings& job, const Volume_Map& map, std::string* err)
 {
     New_Image image;
-    const bool ok = begin_new_image(job, &image, err) && write_new_image(job, map, image.file, err) &&
+    const bool ok = begin_new_image(job, &image, err) &&
+                    write_new_image(job, map, image.file, err) &&
                     // The last moment to stop: after it the image is renamed into place whole.
-                    next_step("verified", image.file, err) && commit_new_image(job, &image, err);
+                    next_step("verified", image.file, err) &&
+                    commit_new_image(job, &image, err);
     if (!ok)
         discard_new_image(&image);
     return ok;
@@ -61,8 +63,10 @@ bool write_new_image(Job_Settings& job, const Volume_Map& map, const Image_File&
     uint32_t extended_to = 0;
     return read_patched_file(job.infile, map, Sector_Shift{0, 0}, &patched_bytes, err) &&
            insert_zero_sectors(job.infile, target, job.StartLBA, job.EndLBA, job.SectorSize, err) &&
-           next_step("tail", target, err) && reindex_toc(target, job.StartLBA, count, job.SectorSize, job, map, err) &&
-           (!patch || patch_for_gs2(target, map, shift, false, &extended_to, err)) && next_step("patched", target, err) &&
+           next_step("tail", target, err) &&
+           reindex_toc(target, job.StartLBA, count, job.SectorSize, job, map, err) &&
+           (!patch || patch_for_gs2(target, map, shift, false, &extended_to, err)) &&
+           next_step("patched", target, err) &&
            verify_image(target, map, shift, expected_change(map, shift, patch, extended_to), patched_bytes, err);
 }
 

@@ -76,7 +76,8 @@ bool patch_for_gs2(const Image_File& image, const Volume_Map& map, const Sector_
     // yet hold the file.
     bool ok = read_bytes(image, moved_sector(cnf.lba, shift) * SECTOR_BYTES, data.data(), data.size(), &why) &&
               write_bytes(image, sector_offset(PATCH_SECTOR), data.data(), data.size(), &why) &&
-              extend_to_patch_sector(image, map, shift, extended_to, &why) && (!durable || sync_image(image, true, &why));
+              extend_to_patch_sector(image, map, shift, extended_to, &why) &&
+              (!durable || sync_image(image, true, &why));
     if (ok) {
         step_done("copied", image.fd);
         ok = repoint(image, map, shift, &why);

@@ -25,14 +25,18 @@ void relocation_writes(const Volume_Map& map, const Sector_Shift& shift, std::ve
     }
     const Udf_Volume& udf = map.udf;
     for (uint64_t f : udf.start_fields)
-        writes.push_back(le32_write(moved_offset(f, shift), static_cast<uint32_t>(moved_sector(udf.partition_start, shift))));
+        writes.push_back(
+            le32_write(moved_offset(f, shift), static_cast<uint32_t>(moved_sector(udf.partition_start, shift))));
     for (uint64_t f : udf.length_fields)
-        writes.push_back(le32_write(moved_offset(f, shift), grown_length(udf.partition_start, udf.partition_length, shift)));
+        writes.push_back(
+            le32_write(moved_offset(f, shift), grown_length(udf.partition_start, udf.partition_length, shift)));
     for (const Udf_Anchor& a : udf.anchors) {
         const uint64_t at = sector_offset(static_cast<uint32_t>(moved_sector(a.sector, shift)));
         writes.push_back(le32_write(at + TAG_LOCATION, static_cast<uint32_t>(moved_sector(a.sector, shift))));
-        writes.push_back(le32_write(at + anchor::MAIN_SEQUENCE + extent_ad::LOCATION, static_cast<uint32_t>(moved_sector(a.main_lba, shift))));
-        writes.push_back(le32_write(at + anchor::RESERVE_SEQUENCE + extent_ad::LOCATION, static_cast<uint32_t>(moved_sector(a.reserve_lba, shift))));
+        const uint32_t main = static_cast<uint32_t>(moved_sector(a.main_lba, shift));
+        const uint32_t reserve = static_cast<uint32_t>(moved_sector(a.reserve_lba, shift));
+        writes.push_back(le32_write(at + anchor::MAIN_SEQUENCE + extent_ad::LOCATION, main));
+        writes.push_back(le32_write(at + anchor::RESERVE_SEQUENCE + extent_ad::LOCATION, reserve));
     }
     for (const Mbr_Partition& p : map.partitions) {
         const Mbr_Partition q = moved_partition(p, shift);
@@ -64,9 +68,10 @@ bool copy_end_anchor(const Image_File& image, const Volume_Map& map, const Secto
             return false;
         }
         write_le32(d + TAG_LOCATION, static_cast<uint32_t>(place));
-        write_le32(d + anchor::MAIN_SEQUENCE + extent_ad::LOCATION, static_cast<uint32_t>(moved_sector(a.main_lba, shift)));
-        write_le32(d + anchor::RESERVE_SEQUENCE + extent_ad::LOCATION,
-                   static_cast<uint32_t>(moved_sector(a.reserve_lba, shift)));
+        const uint32_t main = static_cast<uint32_t>(moved_sector(a.main_lba, shift));
+        const uint32_t reserve = static_cast<uint32_t>(moved_sector(a.reserve_lba, shift));
+        write_le32(d + anchor::MAIN_SEQUENCE + extent_ad::LOCATION, main);
+        write_le32(d + anchor::RESERVE_SEQUENCE + extent_ad::LOCATION, reserve);
         retag(d);
         if (!write_bytes(image, sector_offset(static_cast<uint32_t>(place)), d, sizeof d, &why)) {
             *err = "Error: " + why;

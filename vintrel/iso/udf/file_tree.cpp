@@ -90,7 +90,8 @@ bool take_identifier(Entry_Walk& w, const Directory_Bytes& dir, size_t pos, size
         return false;
     add_unit(r, *at, d);
     const Map_Extent& holder = r.b.map.extents[static_cast<size_t>(seg->extent)];
-    add_pointer(r.b, seg->extent, relative(r, *at + TAG_LOCATION, static_cast<uint32_t>(*at / SECTOR_BYTES - holder.lba)));
+    const uint32_t sector_in_holder = static_cast<uint32_t>(*at / SECTOR_BYTES - holder.lba);
+    add_pointer(r.b, seg->extent, relative(r, *at + TAG_LOCATION, sector_in_holder));
     return true;
 }
 

@@ -119,7 +119,8 @@ bool read_volume_descriptor(Udf_Reader& r, const uint8_t* d, uint64_t at, const 
         const uint32_t field = pointer_desc::NEXT_SEQUENCE;
         *bytes = read_le32(d + field + extent_ad::LENGTH);
         *lba = read_le32(d + field + extent_ad::LOCATION);
-        const int e = add_extent(r.b, Extent_Kind::Udf_Sequence, *lba, *bytes, "UDF " + name + " volume descriptor sequence");
+        const int e =
+            add_extent(r.b, Extent_Kind::Udf_Sequence, *lba, *bytes, "UDF " + name + " volume descriptor sequence");
         add_pointer(r.b, e, pointer_at(at + field + extent_ad::LOCATION, Field_Form::Le32));
         *next = true;
         return true;
@@ -142,7 +143,8 @@ bool read_sequence(Udf_Reader& r, uint32_t lba, uint32_t bytes, const std::strin
     std::vector<uint8_t> s;
     for (int hop = 0; hop < POINTER_HOPS; ++hop) {
         const uint32_t sectors = std::min<uint32_t>(static_cast<uint32_t>(sectors_for(bytes)), SEQUENCE_MAX_SECTORS);
-        const int seq = add_extent(r.b, Extent_Kind::Udf_Sequence, lba, bytes, "UDF " + name + " volume descriptor sequence");
+        const int seq =
+            add_extent(r.b, Extent_Kind::Udf_Sequence, lba, bytes, "UDF " + name + " volume descriptor sequence");
         if (!read_sectors(r, lba, sectors, s, "a UDF volume descriptor sequence", err))
             return false;
         const uint32_t first = lba;
@@ -194,7 +196,8 @@ bool read_integrity(Udf_Reader& r, uint32_t lba, uint32_t bytes, std::string* er
             if (tag_identifier(d) == TAG_TERMINATING)
                 break;
             if (read_le32(d + lvid::PARTITION_COUNT) != 1 || lvid::FREE_SPACE_TABLE + 8 > tagged_length(d)) {
-                *err = "the UDF integrity descriptor at sector " + std::to_string(lba + i) + " does not describe one partition";
+                *err = "the UDF integrity descriptor at sector " + std::to_string(lba + i) +
+                       " does not describe one partition";
                 return false;
             }
             // Free space table, then size table, one entry each.
@@ -202,7 +205,8 @@ bool read_integrity(Udf_Reader& r, uint32_t lba, uint32_t bytes, std::string* er
             next_bytes = read_le32(d + lvid::NEXT_EXTENT + extent_ad::LENGTH);
             next_lba = read_le32(d + lvid::NEXT_EXTENT + extent_ad::LOCATION);
             if (next_bytes != 0) {
-                const int e = add_extent(r.b, Extent_Kind::Udf_Integrity, next_lba, next_bytes, "UDF integrity sequence");
+                const int e =
+                    add_extent(r.b, Extent_Kind::Udf_Integrity, next_lba, next_bytes, "UDF integrity sequence");
                 add_pointer(r.b, e, pointer_at(at + lvid::NEXT_EXTENT + extent_ad::LOCATION, Field_Form::Le32));
             }
         }
@@ -265,7 +269,8 @@ void read_further_anchors(Udf_Reader& r)
 {
     const uint64_t sectors = r.b.image.length / SECTOR_BYTES;
     const uint64_t partition_end = uint64_t(r.partition_start) + r.partition_length;
-    const uint64_t from = std::min<uint64_t>(sectors >= 256 ? sectors - 256 : 0, partition_end > 0 ? partition_end - 1 : 0);
+    const uint64_t from =
+        std::min<uint64_t>(sectors >= 256 ? sectors - 256 : 0, partition_end > 0 ? partition_end - 1 : 0);
     std::string ignored;
     // At most the last 256 sectors and the short tail after the partition (anchor_place).
     for (uint64_t at = from; at < sectors; ++at) {
