@@ -1,5 +1,7 @@
 #include "ops/relocation.h"
 
+#include <vector>
+
 #include "iso/byte_order.h"
 #include "iso/descriptors.h"
 #include "iso/foreign.h"
@@ -7,10 +9,18 @@
 #include "iso/udf/layout.h"
 #include "iso/udf/tag.h"
 #include "ops/console.h"
+#include "ops/field_writes.h"
 #include "ops/step_hook.h"
 
-void relocation_writes(const Volume_Map& map, const Sector_Shift& shift, std::vector<Field_Write>& writes)
+namespace {
+
+// Writes, in the new image, every field of the source's map that names a structure at or past
+// the hole's start, moved on by the hole's sectors (a field itself lying past the start is found
+// at its moved place), every volume space size grown by the count, the UDF partition's start,
+// length and anchors, and the MBR partitions moved or grown. Gives false with the reason.
+bool move_fields(const Image_File& image, const Volume_Map& map, const Sector_Shift& shift, std::string* why)
 {
+    std::vector<Field_Write> writes;
     for (const Map_Extent& e : map.extents) {
         const uint32_t moved = static_cast<uint32_t>(moved_sector(e.lba, shift));
         for (const Pointer_Field& p : e.pointers)
@@ -43,9 +53,8 @@ void relocation_writes(const Volume_Map& map, const Sector_Shift& shift, std::ve
         writes.push_back(le32_write(moved_offset(mbr_start_field(p.slot), shift), q.start));
         writes.push_back(le32_write(moved_offset(mbr_count_field(p.slot), shift), q.count));
     }
+    return apply_field_writes(image, writes, moved_units(map.tag_units, shift), why);
 }
-
-namespace {
 
 // A UDF anchor at the last sector but 255 (ECMA-167 3/8.4.2.1) that lies before the hole does
 // not move, so the longer new image has none at that place; a copy is written there when the
@@ -90,10 +99,8 @@ bool reindex_toc(const Image_File& image, uint32_t StartLBA, uint32_t count, uin
     (void)SectorSize;  // every field is written in 2048-byte sectors
     say("Reindexing TOC\nPlease Wait...\n");
     const Sector_Shift shift{StartLBA, count};
-    std::vector<Field_Write> writes;
-    relocation_writes(map, shift, writes);
     std::string why;
-    if (!apply_field_writes(image, writes, moved_units(map.tag_units, shift), &why)) {
+    if (!move_fields(image, map, shift, &why)) {
         *err = "Error: " + why;
         return false;
     }
