@@ -76,9 +76,9 @@ void patch(const std::vector<uint8_t>& bytes, const Volume_Map& map)
     Job_Settings job = fuzz_job(Image_File{});
     job.outname = "fuzz.iso";
     job.outfile = memory_file("fuzz.iso", bytes);
-    std::vector<uint8_t> cnf;
-    if (read_patched_file(job.outfile, map, Sector_Shift{0, 0}, &cnf, &error))
-        expect_verified(patch_in_place(job, map, cnf, &error), error);
+    Patch_Job p{map, {}, {}};
+    if (read_patched_file(job.outfile, map, Sector_Shift{0, 0}, &p.patched_bytes, &error))
+        expect_verified(patch_in_place(job, p, &error), error);
     close(job.outfile.fd);
 }
 

@@ -1,10 +1,8 @@
 #include <string>
-#include <vector>
 
 #include "driver/ending.h"
 #include "driver/flows.h"
 #include "ops/build.h"
-#include "ops/checks.h"
 #include "ops/console.h"
 #include "ops/interrupt.h"
 #include "ops/open_job.h"
@@ -13,10 +11,9 @@
 int patch_mode(Job_Settings& job)
 {
     watch_interruptions();
-    Volume_Map map;
-    std::vector<uint8_t> patched_bytes;
+    Patch_Job p;
     std::string err;
-    bool ok = open_patch_job(job, &map, &patched_bytes, &err);
+    bool ok = open_patch_job(job, &p, &err);
     if (ok) {
         // Once the patch has begun it runs to its end: copy, sync, repoint and check.
         step_done("mapped", job.outfile.fd);
@@ -25,10 +22,9 @@ int patch_mode(Job_Settings& job)
             say_line(std::string("Interrupted: ") + job.outname + " was not patched");
             end_by_interruption();
         }
-        const std::string warning = patch_sector_warning(map, job.outname);
-        if (!warning.empty())
-            say_line(warning);
-        ok = patch_in_place(job, map, patched_bytes, &err);
+        if (!p.warning.empty())
+            say_line(p.warning);
+        ok = patch_in_place(job, p, &err);
     }
     std::string why;
     if (!close_image(&job.outfile, &why) && ok) {

@@ -70,17 +70,17 @@ bool write_new_image(Job_Settings& job, const Volume_Map& map, const Image_File&
            verify_image(target, map, shift, expected_change(map, shift, patch, extended_to), patched_bytes, err);
 }
 
-bool patch_in_place(const Job_Settings& job, const Volume_Map& map, const std::vector<uint8_t>& patched_bytes,
-                    std::string* err)
+bool patch_in_place(const Job_Settings& job, const Patch_Job& p, std::string* err)
 {
     const Sector_Shift none{0, 0};
     uint32_t extended_to = 0;
     std::string why;
-    if (!patch_for_gs2(job.outfile, map, none, true, &extended_to, err))
+    if (!patch_for_gs2(job.outfile, p.map, none, true, &extended_to, err))
         return false;
     if (!sync_image(job.outfile, false, &why)) {
         *err = "Error: " + why;
         return false;
     }
-    return verify_image(job.outfile, map, none, expected_change(map, none, true, extended_to), patched_bytes, err);
+    return verify_image(job.outfile, p.map, none, expected_change(p.map, none, true, extended_to), p.patched_bytes,
+                        err);
 }

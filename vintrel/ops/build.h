@@ -9,6 +9,7 @@
 
 #include "iso/map_types.h"
 #include "ops/job_settings.h"
+#include "ops/open_job.h"
 
 // Checks, before anything is written, that the hole from job.StartLBA to job.EndLBA can be
 // inserted into the mapped source, and that the new image fits where it is to be written.
@@ -27,7 +28,6 @@ bool build_new_image(Job_Settings& job, const Volume_Map& map, std::string* err)
 bool write_new_image(Job_Settings& job, const Volume_Map& map, const Image_File& target, std::string* err);
 
 // Patches the open, mapped and checked image in place (p): SYSTEM.CNF copied, synced and
-// repointed (patch_for_gs2), the image synced and verified against its map, whose SYSTEM.CNF
-// held patched_bytes. Gives false with the error line.
-bool patch_in_place(const Job_Settings& job, const Volume_Map& map, const std::vector<uint8_t>& patched_bytes,
-                    std::string* err);
+// repointed (patch_for_gs2), the image synced and verified against its map. Gives false with
+// the error line.
+bool patch_in_place(const Job_Settings& job, const Patch_Job& p, std::string* err);

@@ -74,20 +74,20 @@ bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::s
     return read_root_directory(job.infile, job, map, err);
 }
 
-bool open_patch_job(Job_Settings& job, Volume_Map* map, std::vector<uint8_t>* patched_bytes, std::string* err)
+bool open_patch_job(Job_Settings& job, Patch_Job* p, std::string* err)
 {
     std::string ignored;
     if (!open_image(job.outname, Open_Mode::Update, &job.outfile, &ignored)) {
         *err = std::string("Error opening file: ") + job.outname;
         return false;
     }
-    if (!check_sector_size(job.outfile, job.SectorSize, err) || !read_root_directory(job.outfile, job, map, err) ||
-        !check_patch_in_place(*map, job.outname, err))
+    if (!check_sector_size(job.outfile, job.SectorSize, err) || !read_root_directory(job.outfile, job, &p->map, err) ||
+        !check_patch_in_place(p->map, job.outname, err))
         return false;
+    p->warning = patch_sector_warning(p->map, job.outname);
     // A missing or oversized SYSTEM.CNF is told by patch_for_gs2, after its first words.
-    std::string why;
-    return !check_system_cnf(*map, job.outname, &why) ||
-           read_patched_file(job.outfile, *map, Sector_Shift{0, 0}, patched_bytes, err);
+    return !check_system_cnf(p->map, job.outname, &ignored) ||
+           read_patched_file(job.outfile, p->map, Sector_Shift{0, 0}, &p->patched_bytes, err);
 }
 
 void close_job(Job_Settings& job)

@@ -25,10 +25,18 @@ bool read_root_directory(const Image_File& image, Job_Settings& job, Volume_Map*
 // error line; the new image, if created, stays empty.
 bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::string* err);
 
+// What p knows once its image is open and checked.
+struct Patch_Job {
+    Volume_Map map;
+    std::vector<uint8_t> patched_bytes;  // SYSTEM.CNF's bytes, when the patch can take it
+    std::string warning;                 // what the patch overwrites (patch_sector_warning)
+};
+
 // The p command's opening and checking: the image opened for reading and writing, its sector
-// size checked, mapped, its patch sector checked, and SYSTEM.CNF's bytes read (when it has one
-// that the patch can take). False with the error line; the image is unchanged.
-bool open_patch_job(Job_Settings& job, Volume_Map* map, std::vector<uint8_t>* patched_bytes, std::string* err);
+// size checked, mapped, its patch sector checked and what it holds told, and SYSTEM.CNF's
+// bytes read (when it has one that the patch can take). False with the error line; the image
+// is unchanged.
+bool open_patch_job(Job_Settings& job, Patch_Job* p, std::string* err);
 
 // Closes the job's images, where they are open.
 void close_job(Job_Settings& job);
