@@ -44,7 +44,7 @@ bool write_zero_blocks(int fd, uint64_t size, std::string* why)
 
 // Gives fd size zero bytes: allocated at once where the file system can (they read back as
 // zeros), written in blocks elsewhere, where a full disk shows in the writes.
-bool write_zeros_to(int fd, uint64_t size, std::string* why)
+bool fill_with_zeros(int fd, uint64_t size, std::string* why)
 {
     if (size == 0)
         return true;
@@ -68,7 +68,7 @@ bool make_dummy_file(Job_Settings job, std::string* err)
     }
     progress_start(job.sizeDummy);
     std::string why;
-    bool ok = write_zeros_to(fd, job.sizeDummy, &why);
+    bool ok = fill_with_zeros(fd, job.sizeDummy, &why);
     progress_end();
     struct stat st;
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
