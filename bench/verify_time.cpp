@@ -26,22 +26,21 @@ int main(int argc, char** argv)
         perror(argv[1]);
         return 1;
     }
-    const Image_File image{fd, static_cast<uint64_t>(st.st_size)};
+    const Image_File image{argv[1], fd, static_cast<uint64_t>(st.st_size)};
     Volume_Map first;
     std::string error;
-    if (!build_volume_map(image, argv[1], first, error)) {
+    if (!build_volume_map(image, "SYSTEM.CNF", &first, &error)) {
         fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     // Nothing moved: every structure, SYSTEM.CNF among them, where it is.
-    auto at = [&first](int i) { return i < 0 ? 0u : first.extents[static_cast<size_t>(i)].lba; };
-    const Expected_Change unchanged{at(first.system_cnf), 0, at(first.udf.system_cnf)};
+    const Expected_Change unchanged;
     double best = 1e9;
     for (int r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
         Volume_Map again;
-        const bool ok = build_volume_map(image, argv[1], again, error) &&
-                        compare_maps(first, again, Sector_Shift{0, 0}, unchanged, error);
+        const bool ok = build_volume_map(image, "SYSTEM.CNF", &again, &error) &&
+                        compare_maps(first, again, Sector_Shift{0, 0}, unchanged, &error);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!ok) {
             fprintf(stderr, "%s\n", error.c_str());

@@ -42,7 +42,8 @@ std::vector<Owner> owners_of(int fd, const char* name)
     const int64_t length = file_size(fd);
     Volume_Map map;
     std::string error;
-    if (length <= 0 || !build_volume_map(Image_File{fd, static_cast<uint64_t>(length)}, name, map, error))
+    // No file of the root is of interest here: the map is read for where everything lies.
+    if (length <= 0 || !build_volume_map(Image_File{name, fd, static_cast<uint64_t>(length)}, "", &map, &error))
         return owners;
     for (const Map_Extent& e : map.extents) {
         if (e.sectors == 0)

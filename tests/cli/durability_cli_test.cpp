@@ -121,7 +121,9 @@ TEST(Durability, InterruptedDummyFilesAndPatchesEndByTheSignal)
         Run_Result r = wait_for(p);
         EXPECT_EQ(r.signal, SIGTERM) << step.step << "\n" << r.out;
         if (step.patched) {
-            EXPECT_EQ(r.out, "Patching For GS2...Done.\n");
+            EXPECT_EQ(r.out, "Warning: sector 12231 of " + (s / "q.iso") +
+                                 " lies inside /LATE.BIN;1 (sectors 12100\u201314659); its 2048 bytes there are "
+                                 "overwritten by SYSTEM.CNF\nPatching For GS2...Done.\n");
             EXPECT_EQ(le_at(s / "q.iso", find_record(s / "q.iso", ROOT_LBA, 1, "SYSTEM.CNF;1")), 12231u);
             EXPECT_EQ(read_bytes(s / "q.iso", 12231ull * SECTOR, 60), contents(system_cnf(24)));
         } else {

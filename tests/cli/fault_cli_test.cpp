@@ -111,7 +111,9 @@ TEST(FaultCli, PatchThatCannotWriteLeavesTheRecordAlone)
     const std::vector<uint8_t> before = read_file(image);
     Run_Result r = run_vintrel({"p", image});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Patching For GS2...\nError: could not write " + image + ": No space left on device\n");
+    EXPECT_EQ(r.out, "Warning: sector 12231 of " + image +
+                         " belongs to no file (free space); its 2048 bytes there are overwritten by SYSTEM.CNF\n"
+                         "Patching For GS2...\nError: could not write " + image + ": No space left on device\n");
     EXPECT_TRUE(read_file(image) == before) << "SYSTEM.CNF's record must still name its old sector";
 
     Run_Result g = run_vintrel({"g", disk.dir + "/dummy.bin", "100000"});

@@ -70,7 +70,9 @@ TEST(ImageCli, NormalAutoAndPatchRunsPrintTheirMessagesInOrder)
 
     const std::vector<uint8_t> before = read_file(s / "src.iso");
     r = run_vintrel({"P", s / "src.iso", "extra"});
-    EXPECT_EQ(r.out, "Patching For GS2...Done.\n");
+    EXPECT_EQ(r.out, "Warning: sector 12231 of " + (s / "src.iso") +
+                         " belongs to no file (past the image's 12103 sectors); the image is extended to hold "
+                         "SYSTEM.CNF there\nPatching For GS2...Done.\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(le_at(s / "src.iso", find_record(s / "src.iso", ROOT_LBA, 1, "SYSTEM.CNF;1")), 12231u);
     EXPECT_EQ(read_bytes(s / "src.iso", 12231ull * SECTOR, 60), contents(system_cnf()));
@@ -188,7 +190,7 @@ TEST(ImageCli, NormalModeRefusesHolesThatWouldBreakTheImage)
         {"hole over the root directory", "18",
          "Error: a hole at sector 18 of {src} would take the volume descriptors, path tables or root "
          "directories (up to sector 18); start it past them\n"},
-        {"hole inside a file", "41",
+        {"hole inside a file, where an empty file claims the sector", "41",
          "Error: sector 41 of {src} lies inside the file /A.BIN;1, which begins at sector 40; start the hole at "
          "sector 40 instead\n"},
         {"hole past 12231 with a file on 12231", "12300",
@@ -197,7 +199,7 @@ TEST(ImageCli, NormalModeRefusesHolesThatWouldBreakTheImage)
     };
     for (const Case& c : cases) {
         Scratch s;
-        disc(s / "src.iso", {system_cnf(24), {"A.BIN;1", 40, 3000, 1}, {"B.BIN;1", 12230, 5000, 2}});
+        disc(s / "src.iso", {system_cnf(24), {"A.BIN;1", 40, 3000, 1}, {"B.BIN;1", 12230, 5000, 2}, {"EMPTY.DAT;1", 41, 0, 3}});
         std::string expected = c.message;
         expected.replace(expected.find("{src}"), 5, s / "src.iso");
         Run_Result r = run_vintrel({"n", s / "src.iso", s / "out.iso", c.start});

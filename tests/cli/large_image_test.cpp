@@ -106,7 +106,9 @@ TEST(LargeImages, PatchModeCopiesSystemCnfFromPast4GiB)
     const std::string image = s / "dvd.iso";
     large_disc(image);
     Run_Result r = run_vintrel({"p", image});
-    EXPECT_EQ(r.out, "Patching For GS2...Done.\n");
+    EXPECT_EQ(r.out, "Warning: sector 12231 of " + image +
+                         " belongs to no file (free space); its 2048 bytes there are overwritten by SYSTEM.CNF\n"
+                         "Patching For GS2...Done.\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(le_at(image, find_record(image, 18, 1, "SYSTEM.CNF;1")), 12231u);
     EXPECT_EQ(extracted(s, image, "SYSTEM.CNF"), pattern(60, 3));

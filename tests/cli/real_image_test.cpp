@@ -211,7 +211,10 @@ TEST(RealImages, PatchModeInPlaceOnAnImageWithSector12231Free)
         ASSERT_EQ(run_shell(m.command(tree.string(), image)), 0) << m.name;
         fs::copy_file(image, original, fs::copy_options::overwrite_existing);
         Run_Result r = run_vintrel({"p", image});
-        EXPECT_EQ(r.out, "Patching For GS2...Done.\n") << m.name;
+        EXPECT_EQ(r.out, "Warning: sector 12231 of " + image + " belongs to no file (past the image's " +
+                             std::to_string(fixture::file_length(original) / 2048) +
+                             " sectors); the image is extended to hold SYSTEM.CNF there\n"
+                             "Patching For GS2...Done.\n") << m.name;
         EXPECT_EQ(r.status, 0);
         expect_patched_image(s, original, image, tree, std::string(m.name) + ", p");
     }

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "iso/fields.h"
 #include "iso/record.h"
 #include "support/iso_fixture.h"
 
@@ -106,7 +107,7 @@ TEST(RecordCodec, BothEndianFieldAndRewrittenExtent)
     for (const auto& c : cases) {
         uint8_t field[8];
         memset(field, 0xEE, sizeof field);
-        write_both_endian(c.value, field);
+        encode_field(Field_Form::Both32, c.value, field);
         EXPECT_EQ(std::vector<uint8_t>(field, field + 8), c.bytes) << c.value;
     }
     // Rewriting an extent changes bytes 2 to 9 of the record and nothing else.
@@ -114,7 +115,7 @@ TEST(RecordCodec, BothEndianFieldAndRewrittenExtent)
     e.be_lba = 77;
     const std::vector<uint8_t> before = encode(e);
     std::vector<uint8_t> after = before;
-    rewrite_extent(after.data(), 12231);
+    encode_field(Field_Form::Both32, 12231, after.data() + RECORD_LBA);
     for (size_t i = 0; i < before.size(); ++i) {
         if (i < 2 || i >= 10) {
             EXPECT_EQ(after[i], before[i]) << "byte " << i;

@@ -116,7 +116,7 @@ TEST(VolumeMap, EveryKindOnceWithEveryFieldThatNamesIt)
     for (const Map_Extent& e : map.extents)
         EXPECT_TRUE(seen.insert({e.kind, e.lba, e.bytes}).second) << e.path << " twice";
 
-    EXPECT_EQ(map.extents[static_cast<size_t>(map.system_cnf)].path, "/SYSTEM.CNF;1");
+    EXPECT_EQ(map.extents[static_cast<size_t>(map.named_file)].path, "/SYSTEM.CNF;1");
     EXPECT_EQ(map.fixed_last, ROOT);
     EXPECT_EQ(map.root_lba, ROOT);
     ASSERT_EQ(map.descriptors.size(), 3u) << "primary, enhanced and Joliet";
@@ -173,6 +173,19 @@ TEST(VolumeMap, StructuresThatAreNotMovedAreNamed)
          }, nullptr, 0},
         {"Apple partition map", [](Image& i) {
              put(i, 0, {'E', 'R', 8, 0});
+             put(i, 2048, {'P', 'M'});
+         }, "an Apple partition map", 0},
+        {"HFS volume of a hybrid", [](Image& i) { put(i, 1024, {'B', 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 8, 0}); },
+         "an HFS volume", 0},
+        {"HFS+ volume header", [](Image& i) {
+             std::vector<uint8_t> h(44, 0);
+             h[0] = 'H', h[1] = '+', h[3] = 4, h[42] = 0x10;
+             put(i, 1024, h);
+         }, "an HFS volume", 0},
+        {"the letters BD without an HFS block size", [](Image& i) { put(i, 1024, {'B', 'D', 1, 2}); }, nullptr, 0},
+        {"Apple partition map with an HFS volume, named once", [](Image& i) {
+             put(i, 0, {'E', 'R', 8, 0});
+             put(i, 1024, {'B', 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 8, 0});
              put(i, 2048, {'P', 'M'});
          }, "an Apple partition map", 0},
         {"a recognition sequence without NSR, which is no UDF",
@@ -251,8 +264,8 @@ TEST(VolumeMap, TheUdfSideWithEveryFieldThatNamesItsStructures)
     EXPECT_EQ(map.udf.length_fields.size(), 3u) << "both partition descriptors and the integrity size table";
     ASSERT_EQ(map.udf.anchors.size(), 2u);
     EXPECT_EQ(map.udf.anchors[1].sector, SECTORS - 1);
-    ASSERT_GE(map.udf.system_cnf, 0);
-    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.udf.system_cnf)];
+    ASSERT_GE(map.udf.named_file, 0);
+    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.udf.named_file)];
     EXPECT_EQ(cnf.kind, Extent_Kind::Udf_Data);
     EXPECT_EQ(cnf.lba, CNF);
     EXPECT_EQ(cnf.path, "[UDF] /SYSTEM.CNF");

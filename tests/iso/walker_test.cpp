@@ -22,8 +22,8 @@ Walk_Log walk(const std::string& path, uint32_t lba, uint32_t size)
     Walk_Log log;
     const int fd = open(path.c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
-    const Image_File image{fd, file_length(path)};
-    Record_Action record_it = [&log](const Walk_Record& r, std::string&) {
+    const Image_File image{path, fd, file_length(path)};
+    Record_Action record_it = [&log](const Walk_Record& r, std::string*) {
         EXPECT_EQ(r.bytes[0], r.record.Length) << "the record's own bytes are handed over";
         EXPECT_EQ(r.first, r.record.NameLength == 1 && r.bytes[33] == 0) << "first marks a directory's own entry";
         std::string shown = r.name;
@@ -33,7 +33,7 @@ Walk_Log walk(const std::string& path, uint32_t lba, uint32_t size)
         return true;
     };
     std::set<uint32_t> walked;
-    log.ok = walk_directory_tree(image, lba, size, record_it, walked, log.error);
+    log.ok = walk_directory_tree(image, lba, size, record_it, walked, &log.error);
     close(fd);
     return log;
 }
@@ -203,17 +203,17 @@ TEST(Walker, AnActionCanStopTheWalk)
     finish(img);
     const int fd = open((s / "w.iso").c_str(), O_RDONLY);
     int calls = 0;
-    Record_Action stop_at_a = [&calls](const Walk_Record& r, std::string& why) {
+    Record_Action stop_at_a = [&calls](const Walk_Record& r, std::string* why) {
         ++calls;
         if (r.name == "A;1") {
-            why = "stopped";
+            *why = "stopped";
             return false;
         }
         return true;
     };
     std::string error;
     std::set<uint32_t> walked;
-    EXPECT_FALSE(walk_directory_tree(Image_File{fd, 30 * SECTOR}, 18, SECTOR, stop_at_a, walked, error));
+    EXPECT_FALSE(walk_directory_tree(Image_File{"w.iso", fd, 30 * SECTOR}, 18, SECTOR, stop_at_a, walked, &error));
     EXPECT_EQ(error, "stopped");
     EXPECT_EQ(calls, 3);
     close(fd);
@@ -228,13 +228,13 @@ TEST(Walker, DirectoriesWalkedBeforeAreNotWalkedAgain)
     finish(img);
     const int fd = open((s / "w.iso").c_str(), O_RDONLY);
     std::vector<std::string> seen;
-    Record_Action note = [&seen](const Walk_Record& r, std::string&) {
+    Record_Action note = [&seen](const Walk_Record& r, std::string*) {
         seen.push_back(r.name);
         return true;
     };
     std::string error;
     std::set<uint32_t> walked = {20};  // as if another hierarchy had walked D already
-    EXPECT_TRUE(walk_directory_tree(Image_File{fd, 30 * SECTOR}, 18, SECTOR, note, walked, error)) << error;
+    EXPECT_TRUE(walk_directory_tree(Image_File{"w.iso", fd, 30 * SECTOR}, 18, SECTOR, note, walked, &error)) << error;
     EXPECT_EQ(seen, (std::vector<std::string>{"", "", "D"}));
     EXPECT_EQ(walked, (std::set<uint32_t>{18, 20}));
     close(fd);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ops/insertion.h"
+#include "ops/build.h"
 #include "ops/new_image_job.h"
+#include "ops/open_job.h"
 #include "support/disc.h"
 #include "support/scratch.h"
 
@@ -9,7 +10,8 @@ using namespace fixture;
 
 namespace {
 
-// Runs insert_zero_sectors from src to dst; gives what it printed and its result.
+// Writes the new image from src into dst (the copy with the hole, the relocation, the patch
+// unless patch_switch leaves it out, and the check); gives what it printed and its result.
 struct Inserted {
     bool ok;
     std::string out;
@@ -19,12 +21,14 @@ Inserted insert(const std::string& src, const std::string& dst, uint32_t start, 
                 uint16_t patch_switch = 0)
 {
     New_Image_Job j = new_image_job(src, dst);
+    j.job.StartLBA = start;
+    j.job.EndLBA = end;
+    j.job.PatchForGS2 = patch_switch;
     Captured_Stdout out;
     std::string error;
-    bool ok = insert_zero_sectors(j.job.infile, j.job.outfile, start, end, 2048, patch_switch, j.job, j.map, error);
+    bool ok = write_new_image(j.job, j.map, j.job.outfile, &error);
     Inserted r{ok, out.text() + (ok ? "" : error + "\n")};
-    fclose(j.job.infile);
-    fclose(j.job.outfile);
+    close_job(j.job);
     return r;
 }
 

@@ -19,21 +19,22 @@ struct Patched {
 Patched patch(const std::string& path)
 {
     const Volume_Map map = map_of(path);
-    FILE* f = fopen(path.c_str(), "r+b");
-    Captured_Stdout out;
+    Image_File image;
     std::string error;
+    EXPECT_TRUE(open_image(path.c_str(), Open_Mode::Update, &image, &error)) << error;
+    Captured_Stdout out;
     uint32_t extended_to = 0;
-    bool ok = patch_for_gs2(f, map, Sector_Shift{0, 0}, path.c_str(), true, extended_to, error);
+    bool ok = patch_for_gs2(image, map, Sector_Shift{0, 0}, true, &extended_to, &error);
     if (!ok)
         say_line(error);
     Patched r{ok, out.text()};
-    fclose(f);
+    close_image(&image, &error);
     return r;
 }
 
 }  // namespace
 
-TEST(Patch, FirstNameContainingSystemCnfIsMovedToSector12231)
+TEST(Patch, TheFirstRecordNamedSystemCnfIsMovedToSector12231)
 {
     struct Case {
         const char* what;
@@ -41,11 +42,17 @@ TEST(Patch, FirstNameContainingSystemCnfIsMovedToSector12231)
         const char* moved;     // record that must point at 12231
         const char* kept;      // record that must keep its extent, or null
     };
+    // A resource fork of SYSTEM.CNF: an associated file record of the same name (ECMA-119 9.1.6).
+    const Placed fork{"SYSTEM.CNF;1", 26, 1200, 9, 0x04};
     const Case cases[] = {
         {"plain", {{"SYSTEM.CNF;1", 24, 60, 7}, {"SYSTEM.CNF;2", 25, 60, 8}}, "SYSTEM.CNF;1", "SYSTEM.CNF;2"},
         {"no version suffix", {{"A.BIN;1", 25, 60, 8}, {"SYSTEM.CNF", 24, 60, 7}}, "SYSTEM.CNF", "A.BIN;1"},
-        {"contained in a longer name", {{"XSYSTEM.CNF.BAK;1", 24, 60, 7}, {"SYSTEM.CNF;1", 25, 60, 8}}, "XSYSTEM.CNF.BAK;1", "SYSTEM.CNF;1"},
+        {"a name that ends in it", {{"ASYSTEM.CNF;1", 24, 60, 8}, {"SYSTEM.CNF;1", 25, 60, 7}}, "SYSTEM.CNF;1", "ASYSTEM.CNF;1"},
+        {"a name that holds it", {{"XSYSTEM.CNF.BAK;1", 24, 60, 8}, {"SYSTEM.CNF;1", 25, 60, 7}}, "SYSTEM.CNF;1", "XSYSTEM.CNF.BAK;1"},
+        {"a name that begins with it", {{"SYSTEM.CNF.BAK;1", 24, 60, 8}, {"SYSTEM.CNF;1", 25, 60, 7}}, "SYSTEM.CNF;1", "SYSTEM.CNF.BAK;1"},
+        {"a separator without a version", {{"SYSTEM.CNF;", 24, 60, 8}, {"SYSTEM.CNF;1", 25, 60, 7}}, "SYSTEM.CNF;1", "SYSTEM.CNF;"},
         {"lower case does not match", {{"system.cnf;1", 25, 60, 8}, {"SYSTEM.CNF;1", 24, 60, 7}}, "SYSTEM.CNF;1", "system.cnf;1"},
+        {"its resource fork before it", {fork, {"SYSTEM.CNF;1", 24, 60, 7}}, "SYSTEM.CNF;1", nullptr},
         {"already at 12231", {{"SYSTEM.CNF;1", 12231, 60, 7}}, "SYSTEM.CNF;1", nullptr},
         {"empty", {{"SYSTEM.CNF;1", 24, 0, 7}}, "SYSTEM.CNF;1", nullptr},
     };
@@ -63,18 +70,24 @@ TEST(Patch, FirstNameContainingSystemCnfIsMovedToSector12231)
         Patched r = patch(s / "p.iso");
         EXPECT_TRUE(r.ok) << c.what;
         EXPECT_EQ(r.out, "Patching For GS2...Done.\n") << c.what;
-        const int64_t moved = find_record(s / "p.iso", ROOT_LBA, 1, c.moved);
+        // The file moved, and its record: the first of its name that is not a resource fork.
+        const Placed* source = nullptr;
+        for (const Placed& f : c.files)
+            if (f.id == c.moved && f.flags == 0)
+                source = &f;
+        int64_t moved = find_record(s / "p.iso", ROOT_LBA, 1, c.moved);
+        int64_t kept = c.kept != nullptr ? find_record(s / "p.iso", ROOT_LBA, 1, c.kept) : -1;
+        if (before[static_cast<size_t>(moved) + 25] & 0x04) {
+            kept = moved;
+            moved += before[static_cast<size_t>(moved)];
+        }
         EXPECT_EQ(le_at(s / "p.iso", moved), 12231u) << c.what;
         EXPECT_EQ(be_at(s / "p.iso", moved), 12231u) << c.what;
-        if (c.kept != nullptr) {
-            const int64_t kept = find_record(s / "p.iso", ROOT_LBA, 1, c.kept);
+        // The other record keeps every byte.
+        if (kept >= 0) {
             EXPECT_EQ(read_bytes(s / "p.iso", kept, 40),
                       std::vector<uint8_t>(before.begin() + kept, before.begin() + kept + 40)) << c.what;
         }
-        const Placed* source = nullptr;
-        for (const Placed& f : c.files)
-            if (f.id == c.moved)
-                source = &f;
         std::vector<uint8_t> expected(before.begin() + 12231ll * SECTOR, before.begin() + 12232ll * SECTOR);
         const std::vector<uint8_t> bytes = contents(*source);
         std::copy(bytes.begin(), bytes.end(), expected.begin());

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ops/insertion.h"
+#include "ops/build.h"
 #include "ops/new_image_job.h"
-#include "ops/relocation.h"
+#include "ops/open_job.h"
 #include "support/disc.h"
 #include "support/scratch.h"
 
@@ -15,15 +15,17 @@ std::string build(const Scratch& s, const std::string& src, uint32_t start, uint
 {
     const std::string dst = s / "out.iso";
     New_Image_Job j = new_image_job(src, dst);
+    j.job.StartLBA = start;
+    j.job.EndLBA = end;
+    j.job.PatchForGS2 = 1;
     Captured_Stdout out;
     std::string error;
-    EXPECT_TRUE(insert_zero_sectors(j.job.infile, j.job.outfile, start, end, 2048, 1, j.job, j.map, error)) << error;
+    EXPECT_TRUE(write_new_image(j.job, j.map, j.job.outfile, &error)) << error;
     std::string text = out.text();
     EXPECT_EQ(text.find("Patching"), std::string::npos) << "a nonzero switch leaves the patch out";
     EXPECT_EQ(j.job.RootDirLBA, 18u);
     EXPECT_EQ(j.job.SizeOfRootDir, 2048u);
-    fclose(j.job.infile);
-    fclose(j.job.outfile);
+    close_job(j.job);
     return dst;
 }
 

@@ -74,13 +74,14 @@ TEST(Verify, AMapThatDiffersFromTheImageIsNamed)
     Scratch s;
     sample(s / "src.iso");
     const Volume_Map map = map_of(s / "src.iso");
-    const int fd = open((s / "src.iso").c_str(), O_RDONLY);
-    std::vector<uint8_t> cnf;
+    Image_File image;
     std::string error;
-    ASSERT_TRUE(read_system_cnf(fd, "src.iso", map, Sector_Shift{0, 0}, cnf, error)) << error;
+    ASSERT_TRUE(open_image((s / "src.iso").c_str(), Open_Mode::Read, &image, &error)) << error;
+    std::vector<uint8_t> cnf;
+    ASSERT_TRUE(read_patched_file(image, map, Sector_Shift{0, 0}, &cnf, &error)) << error;
     const Expected_Change unchanged = expected_change(map, Sector_Shift{0, 0}, false, 0);
     // The image against its own map: nothing moved, nothing differs.
-    ASSERT_TRUE(verify_image(fd, "src.iso", map, Sector_Shift{0, 0}, unchanged, cnf, error)) << error;
+    ASSERT_TRUE(verify_image(image, map, Sector_Shift{0, 0}, unchanged, cnf, &error)) << error;
 
     struct Case {
         const char* what;
@@ -97,8 +98,8 @@ TEST(Verify, AMapThatDiffersFromTheImageIsNamed)
     for (const Case& c : cases) {
         Volume_Map tampered = map;
         c.tamper(tampered);
-        EXPECT_FALSE(verify_image(fd, "src.iso", tampered, Sector_Shift{0, 0}, unchanged, cnf, error)) << c.what;
+        EXPECT_FALSE(verify_image(image, tampered, Sector_Shift{0, 0}, unchanged, cnf, &error)) << c.what;
         EXPECT_NE(error.find(c.named), std::string::npos) << c.what << ": " << error;
     }
-    close(fd);
+    close_image(&image, &error);
 }

@@ -27,8 +27,10 @@ void disc(const std::string& path, const std::vector<Placed>& root_files,
     Image img = create(path, sectors);
     descriptor(img, ROOT_LBA, SECTOR, static_cast<uint32_t>(sectors));
     std::vector<Entry> root = {self(ROOT_LBA), parent(ROOT_LBA)};
-    for (const Placed& f : root_files)
+    for (const Placed& f : root_files) {
         root.push_back(file(f.id, f.lba, f.size));
+        root.back().flags = f.flags;
+    }
     if (!sub_files.empty()) {
         root.push_back(dir("DATA", SUB_LBA, SECTOR));
         std::vector<Entry> sub = {self(SUB_LBA), parent(ROOT_LBA)};

@@ -17,6 +17,7 @@ struct Placed {
     uint32_t lba;
     uint32_t size;
     uint32_t seed;      // pattern seed of its contents
+    uint8_t flags = 0;  // file flags of its record (4: an associated file)
 };
 
 // Root directory and subdirectory sectors of a disc().

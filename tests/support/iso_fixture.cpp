@@ -13,6 +13,24 @@
 
 namespace fixture {
 
+namespace {
+
+// Writes v as a 16-bit big-endian number at p (ECMA-119 7.2.2).
+void be16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+
+// Writes the both-byte-order form of a 16-bit v into 4 bytes at p (ECMA-119 7.2.3).
+void both16(uint8_t* p, uint16_t v)
+{
+    write_le16(p, v);
+    be16(p + 2, v);
+}
+
+}  // namespace
+
 Entry file(const std::string& id, uint32_t lba, uint32_t size)
 {
     Entry e;
@@ -126,9 +144,9 @@ void descriptors(Image& image, uint32_t first, const std::vector<Descriptor>& se
             write_both32(&v[80], d.volume_sectors);
             if (d.joliet)
                 std::memcpy(&v[88], "%/E", 3);
-            write_both16(&v[120], 1);  // volume set size
-            write_both16(&v[124], 1);  // volume sequence number
-            write_both16(&v[128], SECTOR);
+            both16(&v[120], 1);  // volume set size
+            both16(&v[124], 1);  // volume sequence number
+            both16(&v[128], SECTOR);
             write_both32(&v[132], d.path_table_size);
             write_le32(&v[140], d.path_tables[0]);
             write_le32(&v[144], d.path_tables[1]);
@@ -150,7 +168,7 @@ std::vector<uint8_t> path_table(const std::vector<Path_Entry>& entries, bool m)
         r[0] = static_cast<uint8_t>(e.id.size());
         if (m) {
             write_be32(&r[2], e.lba);
-            write_be16(&r[6], e.parent);
+            be16(&r[6], e.parent);
         } else {
             write_le32(&r[2], e.lba);
             write_le16(&r[6], e.parent);
@@ -303,6 +321,16 @@ std::vector<uint8_t> pattern(uint32_t size, uint32_t seed)
 void data(Image& image, uint32_t lba, uint32_t size, uint32_t seed)
 {
     put(image, static_cast<uint64_t>(lba) * SECTOR, pattern(size, seed));
+}
+
+Image_File image_of_length(const std::string& path, uint64_t length)
+{
+    Image_File image;
+    std::string error;
+    if (!open_image(path.c_str(), Open_Mode::Create, &image, &error) ||
+        ftruncate(image.fd, static_cast<off_t>(length)) != 0 || !measure_image(&image, &error))
+        throw std::runtime_error("cannot make " + path + ": " + error);
+    return image;
 }
 
 std::vector<uint8_t> read_bytes(const std::string& path, uint64_t offset, size_t size)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "iso/image.h"
+
 namespace fixture {
 
 constexpr uint32_t SECTOR = 2048;
@@ -116,6 +118,10 @@ uint32_t directory(Image& image, uint32_t lba, const std::vector<Entry>& entries
 void data(Image& image, uint32_t lba, uint32_t size, uint32_t seed);
 // The pattern that data() writes.
 std::vector<uint8_t> pattern(uint32_t size, uint32_t seed);
+
+// Creates (or empties) path, makes it length bytes long (sparse) and gives it opened as an
+// image, for reading and writing.
+Image_File image_of_length(const std::string& path, uint64_t length);
 
 // Reads size bytes at a byte offset of a file.
 std::vector<uint8_t> read_bytes(const std::string& path, uint64_t offset, size_t size);

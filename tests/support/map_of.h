@@ -17,7 +17,7 @@ inline bool try_map_of(const std::string& path, Volume_Map& map, std::string& er
         error = "cannot open " + path;
         return false;
     }
-    const bool ok = build_volume_map(Image_File{fd, fixture::file_length(path)}, path.c_str(), map, error);
+    const bool ok = build_volume_map(Image_File{path, fd, fixture::file_length(path)}, "SYSTEM.CNF", &map, &error);
     close(fd);
     return ok;
 }

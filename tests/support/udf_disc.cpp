@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "iso/byte_order.h"
-#include "iso/udf_tag.h"
+#include "iso/udf/tag.h"
 #include "iso_fixture.h"
 
 namespace fixture {
@@ -53,8 +53,8 @@ Bytes file_entry(uint32_t block, bool directory, uint64_t length, const std::vec
         write_le32(&d[40], 0xFFFFFFFF);          // gid
         write_le32(&d[44], 0x7FFF);              // permissions
         write_le16(&d[48], 1);                   // links
-        write_le64(&d[56], length);
-        write_le64(&d[64], (length + SECTOR - 1) / SECTOR);
+        write_le32(&d[56], static_cast<uint32_t>(length));  // information length, a 64-bit field
+        write_le32(&d[64], static_cast<uint32_t>((length + SECTOR - 1) / SECTOR));  // blocks recorded, too
         regid(&d[128], "*vintrel fixture");
         write_le32(&d[172], static_cast<uint32_t>(8 * ads.size()));
         for (size_t i = 0; i < ads.size(); ++i) {

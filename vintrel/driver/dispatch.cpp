@@ -6,8 +6,6 @@
 #include "driver/numbers.h"
 #include "driver/prompts.h"
 #include "driver/usage.h"
-#include "ops/auto_mode.h"
-#include "ops/dummy.h"
 
 char select_command(const char* arg)
 {
@@ -72,7 +70,7 @@ int run_vintrel(int argc, char** argv)
 
     switch (command) {
     case 'a': return auto_mode(job);
-    case 'g': return make_dummy_file(job);
+    case 'g': return dummy_mode(job);
     case 'n': return normal_mode(job);
     default: return patch_mode(job);
     }

@@ -42,8 +42,7 @@ Volume_Descriptor decode(uint32_t sector, const uint8_t* d)
 }
 
 // Reads one set from sector first to its terminator (or its end); false on a read failure.
-bool read_set(const Image_File& image, uint32_t first, std::vector<Volume_Descriptor>& out,
-              std::string& error)
+bool read_set(const Image_File& image, uint32_t first, std::vector<Volume_Descriptor>& out, std::string* err)
 {
     uint8_t d[SECTOR_BYTES];
     for (uint32_t n = 0; n < VD_MAX_DESCRIPTORS; ++n) {
@@ -51,13 +50,44 @@ bool read_set(const Image_File& image, uint32_t first, std::vector<Volume_Descri
         // A set that ends without its terminator is taken as it stands.
         if (off + SECTOR_BYTES > image.length)
             return true;
-        if (!read_image(image, off, d, sizeof d, "the volume descriptors", error))
+        if (!read_image(image, off, d, sizeof d, "the volume descriptors", err))
             return false;
         if (!is_descriptor(d))
             return true;
         out.push_back(decode(first + n, d));
         if (d[VD_TYPE] == VD_TERMINATOR)
             return true;
+    }
+    return true;
+}
+
+// Reads the further copy of the set (libisofs keeps one at the start of its session), which
+// lies after the first set and before everything the set points at.
+bool read_further_copies(const Image_File& image, std::vector<Volume_Descriptor>& descriptors, std::string* err)
+{
+    uint64_t limit = descriptors.back().sector + 1 + VD_COPY_SEARCH;
+    for (const Volume_Descriptor& v : descriptors) {
+        if (v.type != VD_PRIMARY && v.type != VD_SUPPLEMENTARY)
+            continue;
+        limit = std::min<uint64_t>(limit, v.root_lba);
+        for (uint32_t table : v.path_tables)
+            if (table != 0)
+                limit = std::min<uint64_t>(limit, table);
+    }
+    limit = std::min<uint64_t>(limit, image.length / SECTOR_BYTES);
+    uint8_t d[SECTOR_BYTES];
+    // Each turn moves s on by at least one sector, so the loop ends at limit.
+    for (uint64_t s = descriptors.back().sector + 1; s < limit; ++s) {
+        if (!read_image(image, sector_offset(static_cast<uint32_t>(s)), d, sizeof d, "the volume descriptors", err))
+            return false;
+        if (!is_descriptor(d) || d[VD_TYPE] != VD_PRIMARY)
+            continue;
+        const size_t before = descriptors.size();
+        if (!read_set(image, static_cast<uint32_t>(s), descriptors, err))
+            return false;
+        s = descriptors.back().sector;
+        if (descriptors.size() == before)
+            break;
     }
     return true;
 }
@@ -71,52 +101,25 @@ uint32_t path_table_field(int slot)
     return fields[slot];
 }
 
-bool read_volume_descriptors(const Image_File& image, const char* name,
-                             std::vector<Volume_Descriptor>& descriptors, std::string& error)
+bool read_volume_descriptors(const Image_File& image, std::vector<Volume_Descriptor>& descriptors, std::string* err)
 {
     descriptors.clear();
     if (image.length < sector_offset(DESCRIPTOR_SECTOR + 1)) {
-        error = std::string(name) + " is too short to hold an ISO 9660 volume descriptor";
+        *err = image.name + " is too short to hold an ISO 9660 volume descriptor";
         return false;
     }
     std::string why;
-    if (!read_set(image, DESCRIPTOR_SECTOR, descriptors, why)) {
-        error = std::string(name) + ": " + why;
+    if (!read_set(image, DESCRIPTOR_SECTOR, descriptors, &why)) {
+        *err = image.name + ": " + why;
         return false;
     }
     if (descriptors.empty() || descriptors[0].type != VD_PRIMARY || descriptors[0].version != 1) {
-        error = std::string(name) + " has no ISO 9660 primary volume descriptor at sector 16";
+        *err = image.name + " has no ISO 9660 primary volume descriptor at sector 16";
         return false;
     }
-    // A further copy of the set (libisofs keeps one at the start of its session) lies after
-    // the first set and before everything the set points at.
-    uint64_t limit = descriptors.back().sector + 1 + VD_COPY_SEARCH;
-    for (const Volume_Descriptor& v : descriptors) {
-        if (v.type != VD_PRIMARY && v.type != VD_SUPPLEMENTARY)
-            continue;
-        limit = std::min<uint64_t>(limit, v.root_lba);
-        for (uint32_t table : v.path_tables)
-            if (table != 0)
-                limit = std::min<uint64_t>(limit, table);
-    }
-    limit = std::min<uint64_t>(limit, image.length / SECTOR_BYTES);
-    uint8_t d[SECTOR_BYTES];
-    for (uint64_t s = descriptors.back().sector + 1; s < limit; ++s) {
-        if (!read_image(image, sector_offset(static_cast<uint32_t>(s)), d, sizeof d,
-                        "the volume descriptors", why)) {
-            error = std::string(name) + ": " + why;
-            return false;
-        }
-        if (!is_descriptor(d) || d[VD_TYPE] != VD_PRIMARY)
-            continue;
-        const size_t before = descriptors.size();
-        if (!read_set(image, static_cast<uint32_t>(s), descriptors, why)) {
-            error = std::string(name) + ": " + why;
-            return false;
-        }
-        s = descriptors.back().sector;
-        if (descriptors.size() == before)
-            break;
+    if (!read_further_copies(image, descriptors, &why)) {
+        *err = image.name + ": " + why;
+        return false;
     }
     return true;
 }

@@ -63,7 +63,7 @@ inline bool path_table_is_m(int slot)
 
 // Reads the descriptor set from sector 16 on, and any further copy of it that starts within
 // the sectors after the first terminator and before the first path table or root directory.
-// Sector 16 must hold a primary descriptor. On failure gives false with a reason in error
-// ("NAME has no ..." or "NAME: ..."), name being the image's name for messages.
-bool read_volume_descriptors(const Image_File& image, const char* name,
-                             std::vector<Volume_Descriptor>& descriptors, std::string& error);
+// Sector 16 must hold a primary descriptor. On failure gives false with a reason in err
+// ("NAME has no ..." or "NAME: ...").
+bool read_volume_descriptors(const Image_File& image, std::vector<Volume_Descriptor>& descriptors,
+                             std::string* err);

@@ -54,14 +54,14 @@ void find_boot_info(const Image_File& image, Boot_Image& b)
     uint8_t head[BI_SUMMED_FROM];
     std::string ignored;
     const uint64_t at = sector_offset(b.lba);
-    if (!read_image(image, at, head, sizeof head, "a boot image", ignored))
+    if (!read_image(image, at, head, sizeof head, "a boot image", &ignored))
         return;
     const uint32_t length = read_le32(head + BI_LENGTH);
     if (read_le32(head + BI_PVD) != DESCRIPTOR_SECTOR || read_le32(head + BI_FILE) != b.lba ||
         length <= BI_SUMMED_FROM || length > BOOT_INFO_MAX_BYTES)
         return;
     std::vector<uint8_t> data(length);
-    if (!read_image(image, at, data.data(), data.size(), "a boot image", ignored))
+    if (!read_image(image, at, data.data(), data.size(), "a boot image", &ignored))
         return;
     uint32_t sum = 0;
     for (size_t i = BI_SUMMED_FROM; i + 4 <= data.size(); i += 4)
@@ -89,22 +89,22 @@ void add_image(const Image_File& image, const uint8_t* e, uint64_t field_at, Boo
 }  // namespace
 
 bool read_boot_catalog(const Image_File& image, uint32_t catalog_lba, Boot_Catalog& catalog,
-                       std::string& error)
+                       std::string* err)
 {
     catalog = Boot_Catalog{1, {}};
     const uint64_t base = sector_offset(catalog_lba);
     const uint64_t room = image.length > base ? image.length - base : 0;
     const size_t bytes = static_cast<size_t>(std::min<uint64_t>(room, sector_offset(CATALOG_MAX_SECTORS)));
     if (bytes < 2 * ENTRY) {
-        error = "the El Torito boot catalog at sector " + std::to_string(catalog_lba) +
+        *err = "the El Torito boot catalog at sector " + std::to_string(catalog_lba) +
                 " lies past the end of the image";
         return false;
     }
     std::vector<uint8_t> c(bytes);
-    if (!read_image(image, base, c.data(), c.size(), "the El Torito boot catalog", error))
+    if (!read_image(image, base, c.data(), c.size(), "the El Torito boot catalog", err))
         return false;
     if (!valid_header(c.data())) {
-        error = "the El Torito boot catalog at sector " + std::to_string(catalog_lba) + " is damaged";
+        *err = "the El Torito boot catalog at sector " + std::to_string(catalog_lba) + " is damaged";
         return false;
     }
     add_image(image, &c[ENTRY], base + ENTRY + LOAD_RBA, catalog);

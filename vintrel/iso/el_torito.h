@@ -31,4 +31,4 @@ struct Boot_Catalog {
 // Reads the catalog at catalog_lba; false with a reason when it cannot be read or its
 // validation entry is not sound.
 bool read_boot_catalog(const Image_File& image, uint32_t catalog_lba, Boot_Catalog& catalog,
-                       std::string& error);
+                       std::string* err);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "iso/volume_map.h"
+#include "iso/map_types.h"
 
 // Bytes a field of the form takes.
 size_t field_length(Field_Form form);

@@ -1,27 +1,15 @@
 #pragma once
 // Structures that share an image with ISO 9660 and name sectors of it: the MBR partition
 // table of a hybrid image, and those the map finds but does not move (a GPT, an Apple
-// partition map, UDF, libisofs checksum tags).
+// partition map, an HFS volume, libisofs checksum tags).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "iso/image.h"
+#include "iso/map_types.h"
 #include "iso/shift.h"
-
-// One structure that is not moved, for a warning: what it is and what readers make of the
-// new image because of it ("a GPT partition table, which is not moved: ...").
-struct Foreign_Structure {
-    std::string text;
-};
-
-// One MBR partition entry, in 512-byte sectors.
-struct Mbr_Partition {
-    int slot;        // 0 to 3
-    uint32_t start;  // first 512-byte sector
-    uint32_t count;  // 512-byte sectors
-};
 
 // Byte offsets of an MBR partition entry's start and count fields.
 uint64_t mbr_start_field(int slot);
@@ -40,4 +28,4 @@ constexpr uint64_t MBR_BOOT_IMAGE_FIELD = 432;
 // descriptor sets (their terminators).
 bool find_foreign_structures(const Image_File& image, const std::vector<uint32_t>& set_ends,
                              std::vector<Mbr_Partition>& partitions,
-                             std::vector<Foreign_Structure>& foreign, std::string& error);
+                             std::vector<Foreign_Structure>& foreign, std::string* err);

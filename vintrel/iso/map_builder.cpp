@@ -35,3 +35,13 @@ void add_pointer(Map_Builder& b, int i, const Pointer_Field& field)
     if (b.fields.insert(field.offset).second)
         b.map.extents[static_cast<size_t>(i)].pointers.push_back(field);
 }
+
+void resolve_directory_fields(Map_Builder& b)
+{
+    for (const auto& [lba, named] : b.to_directories) {
+        const int found = find_extent(b, Extent_Kind::Directory, lba);
+        const int i = found >= 0 ? found : add_extent(b, Extent_Kind::Named_Sector, lba, 0, "sector named by a link");
+        add_pointer(b, i, named);
+    }
+    b.to_directories.clear();
+}

@@ -1,23 +1,35 @@
 #pragma once
 // Building a volume map: adding structures (each once) and the fields that name them (each
-// field once). Shared by the readers of the ISO 9660 and the UDF structures.
+// field once). Shared by the readers of the ISO 9660 hierarchies, the El Torito catalog and
+// the UDF side, which the builder (volume_map.h) calls.
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "iso/image.h"
-#include "iso/volume_map.h"
+#include "iso/map_types.h"
 
-// A map being built.
+// A map being built, and what the readers of its parts remember until it is done.
 struct Map_Builder {
     const Image_File& image;
     Volume_Map& map;
     std::map<std::tuple<Extent_Kind, uint32_t, uint64_t>, int> index;
-    std::set<uint64_t> fields;  // offsets of the fields already taken
+    std::set<uint64_t> fields;                                       // offsets of the fields taken
+    std::vector<std::pair<uint32_t, Pointer_Field>> to_directories;  // fields naming directories
+    std::map<uint32_t, std::string> directory_paths;                 // each directory's path, by sector
+    std::set<uint32_t> walked;                                       // directories walked
 };
+
+// A field of the given form at byte offset of the image.
+inline Pointer_Field pointer_at(uint64_t offset, Field_Form form, uint32_t delta = 0, uint32_t base = 0)
+{
+    return Pointer_Field{offset, form, delta, base};
+}
 
 // The index of the structure of that kind at lba (and, for kinds told apart by length,
 // key_bytes), made when it is met first; a later sighting may only lengthen it.
@@ -29,3 +41,7 @@ int find_extent(const Map_Builder& b, Extent_Kind kind, uint32_t lba, uint64_t k
 
 // Records field as naming structure i; a field is taken once, however often it is met.
 void add_pointer(Map_Builder& b, int i, const Pointer_Field& field);
+
+// Attaches the fields that name directories, once every hierarchy is read: to the directory
+// at their sector, or to a sector of its own where no walk reached one.
+void resolve_directory_fields(Map_Builder& b);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "iso/udf.h"
+#include "iso/foreign.h"
+#include "iso/geometry.h"
+#include "iso/udf/anchors.h"
 
 namespace {
 
@@ -36,13 +38,72 @@ std::string extent_difference(const Map_Extent& b, const Map_Extent& a, uint64_t
     return std::string();
 }
 
+// The image's length and every volume space size: grown by the hole, or to the extension.
+bool same_size(const Volume_Map& before, const Volume_Map& after, const Sector_Shift& shift,
+               const Expected_Change& change, std::string* err)
+{
+    uint64_t expected_bytes = before.image_bytes + sector_offset(shift.count);
+    if (change.extended_to != 0)
+        expected_bytes = std::max<uint64_t>(expected_bytes, sector_offset(change.extended_to));
+    if (after.image_bytes != expected_bytes) {
+        *err = "the image is " + std::to_string(after.image_bytes) + " bytes long instead of " +
+               std::to_string(expected_bytes);
+        return false;
+    }
+    if (after.descriptors.size() != before.descriptors.size()) {
+        *err = "it has " + count_of(after.descriptors.size(), "volume descriptor") + " instead of " +
+               std::to_string(before.descriptors.size());
+        return false;
+    }
+    for (size_t i = 0; i < before.descriptors.size(); ++i) {
+        const Map_Descriptor& b = before.descriptors[i];
+        const Map_Descriptor& a = after.descriptors[i];
+        const uint64_t space = std::max<uint64_t>(uint64_t(b.volume_space) + shift.count, change.extended_to);
+        if (a.sector != b.sector || a.volume_space != space) {
+            *err = "the volume descriptor at sector " + std::to_string(b.sector) + " gives a volume space of " +
+                   std::to_string(a.volume_space) + " sectors instead of " + std::to_string(space);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every structure where the hole or the caller put it, and nothing more or less.
+bool same_extents(const Volume_Map& before, const Volume_Map& after, const Sector_Shift& shift,
+                  const Expected_Change& change, std::string* err)
+{
+    const size_t common = std::min(before.extents.size(), after.extents.size());
+    for (size_t i = 0; i < common; ++i) {
+        uint64_t expected = moved_sector(before.extents[i].lba, shift);
+        for (const Placed_Extent& p : change.placed)
+            if (p.index == static_cast<int>(i))
+                expected = p.lba;
+        *err = extent_difference(before.extents[i], after.extents[i], expected, shift);
+        if (!err->empty())
+            return false;
+    }
+    if (after.extents.size() < before.extents.size()) {
+        *err = describe(before.extents[common]) + " is missing";
+        return false;
+    }
+    if (after.extents.size() > before.extents.size()) {
+        *err = describe(after.extents[common]) + " is not in the source image";
+        return false;
+    }
+    if (after.named_file != before.named_file || after.joliet_named_file != before.joliet_named_file) {
+        *err = before.file_name + " is not where it should be in the root directory";
+        return false;
+    }
+    return true;
+}
+
 // The UDF partition and anchors after the hole: the partition moved or grown, every anchor
 // that moved with the data at its new place, naming the moved sequences.
 bool same_udf(const Udf_Volume& b, const Udf_Volume& a, uint64_t after_sectors, const Sector_Shift& shift,
-              std::string& error)
+              std::string* err)
 {
     if (a.present != b.present) {
-        error = b.present ? "its UDF side cannot be read" : "it has a UDF side that the source lacks";
+        *err = b.present ? "its UDF side cannot be read" : "it has a UDF side that the source lacks";
         return false;
     }
     if (!b.present)
@@ -50,9 +111,9 @@ bool same_udf(const Udf_Volume& b, const Udf_Volume& a, uint64_t after_sectors, 
     const uint64_t start = moved_sector(b.partition_start, shift);
     const uint32_t length = grown_length(b.partition_start, b.partition_length, shift);
     if (a.partition_start != start || a.partition_length != length) {
-        error = "its UDF partition covers " + std::to_string(a.partition_length) + " sectors from sector " +
-                std::to_string(a.partition_start) + " instead of " + std::to_string(length) + " from " +
-                std::to_string(start);
+        *err = "its UDF partition covers " + std::to_string(a.partition_length) + " sectors from sector " +
+               std::to_string(a.partition_start) + " instead of " + std::to_string(length) + " from " +
+               std::to_string(start);
         return false;
     }
     for (const Udf_Anchor& anchor : b.anchors) {
@@ -67,7 +128,28 @@ bool same_udf(const Udf_Volume& b, const Udf_Volume& a, uint64_t after_sectors, 
             continue;
         if (found == nullptr || found->main_lba != moved_sector(anchor.main_lba, shift) ||
             found->reserve_lba != moved_sector(anchor.reserve_lba, shift)) {
-            error = "the UDF anchor at sector " + std::to_string(at) + " is missing or names the wrong sequences";
+            *err = "the UDF anchor at sector " + std::to_string(at) + " is missing or names the wrong sequences";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The MBR partitions moved or grown by the hole.
+bool same_partitions(const Volume_Map& before, const Volume_Map& after, const Sector_Shift& shift, std::string* err)
+{
+    if (after.partitions.size() != before.partitions.size()) {
+        *err = "its MBR has " + count_of(after.partitions.size(), "partition") + " instead of " +
+               std::to_string(before.partitions.size());
+        return false;
+    }
+    for (size_t i = 0; i < before.partitions.size(); ++i) {
+        const Mbr_Partition want = moved_partition(before.partitions[i], shift);
+        const Mbr_Partition& got = after.partitions[i];
+        if (got.slot != want.slot || got.start != want.start || got.count != want.count) {
+            *err = "MBR partition " + std::to_string(want.slot + 1) + " covers " + std::to_string(got.count) +
+                   " sectors of 512 bytes from " + std::to_string(got.start) + " instead of " +
+                   std::to_string(want.count) + " from " + std::to_string(want.start);
             return false;
         }
     }
@@ -77,73 +159,9 @@ bool same_udf(const Udf_Volume& b, const Udf_Volume& a, uint64_t after_sectors, 
 }  // namespace
 
 bool compare_maps(const Volume_Map& before, const Volume_Map& after, const Sector_Shift& shift,
-                  const Expected_Change& change, std::string& error)
+                  const Expected_Change& change, std::string* err)
 {
-    uint64_t expected_bytes = before.image_bytes + sector_offset(shift.count);
-    if (change.extended_to != 0)
-        expected_bytes = std::max<uint64_t>(expected_bytes, sector_offset(change.extended_to));
-    if (after.image_bytes != expected_bytes) {
-        error = "the image is " + std::to_string(after.image_bytes) + " bytes long instead of " +
-                std::to_string(expected_bytes);
-        return false;
-    }
-    if (after.descriptors.size() != before.descriptors.size()) {
-        error = "it has " + count_of(after.descriptors.size(), "volume descriptor") + " instead of " +
-                std::to_string(before.descriptors.size());
-        return false;
-    }
-    for (size_t i = 0; i < before.descriptors.size(); ++i) {
-        const Map_Descriptor& b = before.descriptors[i];
-        const Map_Descriptor& a = after.descriptors[i];
-        uint64_t space = uint64_t(b.volume_space) + shift.count;
-        if (change.extended_to != 0)
-            space = std::max<uint64_t>(space, change.extended_to);
-        if (a.sector != b.sector || a.volume_space != space) {
-            error = "the volume descriptor at sector " + std::to_string(b.sector) + " gives a volume space of " +
-                    std::to_string(a.volume_space) + " sectors instead of " + std::to_string(space);
-            return false;
-        }
-    }
-    const size_t common = std::min(before.extents.size(), after.extents.size());
-    for (size_t i = 0; i < common; ++i) {
-        const Map_Extent& b = before.extents[i];
-        uint64_t expected = moved_sector(b.lba, shift);
-        if (static_cast<int>(i) == before.system_cnf)
-            expected = change.system_cnf_lba;
-        if (static_cast<int>(i) == before.udf.system_cnf)
-            expected = change.udf_system_cnf_lba;
-        error = extent_difference(b, after.extents[i], expected, shift);
-        if (!error.empty())
-            return false;
-    }
-    if (after.extents.size() < before.extents.size()) {
-        error = describe(before.extents[common]) + " is missing";
-        return false;
-    }
-    if (after.extents.size() > before.extents.size()) {
-        error = describe(after.extents[common]) + " is not in the source image";
-        return false;
-    }
-    if (after.system_cnf != before.system_cnf) {
-        error = "SYSTEM.CNF is not where it should be in the root directory";
-        return false;
-    }
-    if (!same_udf(before.udf, after.udf, after.image_bytes / SECTOR_BYTES, shift, error))
-        return false;
-    if (after.partitions.size() != before.partitions.size()) {
-        error = "its MBR has " + count_of(after.partitions.size(), "partition") + " instead of " +
-                std::to_string(before.partitions.size());
-        return false;
-    }
-    for (size_t i = 0; i < before.partitions.size(); ++i) {
-        const Mbr_Partition want = moved_partition(before.partitions[i], shift);
-        const Mbr_Partition& got = after.partitions[i];
-        if (got.slot != want.slot || got.start != want.start || got.count != want.count) {
-            error = "MBR partition " + std::to_string(want.slot + 1) + " covers " + std::to_string(got.count) +
-                    " sectors of 512 bytes from " + std::to_string(got.start) + " instead of " +
-                    std::to_string(want.count) + " from " + std::to_string(want.start);
-            return false;
-        }
-    }
-    return true;
+    return same_size(before, after, shift, change, err) && same_extents(before, after, shift, change, err) &&
+           same_udf(before.udf, after.udf, after.image_bytes / SECTOR_BYTES, shift, err) &&
+           same_partitions(before, after, shift, err);
 }

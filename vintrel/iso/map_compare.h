@@ -3,22 +3,28 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "iso/map_types.h"
 #include "iso/shift.h"
-#include "iso/volume_map.h"
 
-// What the new image must look like besides the shift: where SYSTEM.CNF must lie, and the
-// sector count the image was extended to (0 when it was not).
+// A structure of the source's map that the new image must hold at a sector of the caller's
+// choosing rather than where the hole moved it.
+struct Placed_Extent {
+    int index;     // in the source's map
+    uint32_t lba;  // where the new image must hold it
+};
+
+// What the new image must look like besides the shift.
 struct Expected_Change {
-    uint32_t system_cnf_lba;
-    uint32_t extended_to;
-    uint32_t udf_system_cnf_lba;  // where the UDF side's SYSTEM.CNF data must lie
+    std::vector<Placed_Extent> placed;
+    uint32_t extended_to = 0;  // the sector count the image was extended to, or 0
 };
 
 // Checks that after describes before with every structure at or past shift.start moved by
-// shift.count and the rest unmoved, SYSTEM.CNF at its new sector, the same sizes, names and
-// pointing fields (each at its moved place), the volume space sizes grown by the count, and
-// the image as long as it should be. On a difference gives false with error naming the first
-// structure that differs.
+// shift.count and the rest unmoved (the placed ones where placed), the same sizes, names and
+// pointing fields (each at its moved place), the same file of the root found by name, the
+// volume space sizes grown by the count, and the image as long as it should be. On a
+// difference gives false with err naming the first structure that differs.
 bool compare_maps(const Volume_Map& before, const Volume_Map& after, const Sector_Shift& shift,
-                  const Expected_Change& change, std::string& error);
+                  const Expected_Change& change, std::string* err);

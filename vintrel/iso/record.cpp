@@ -19,6 +19,27 @@ bool record_is_directory(const ISO_Directory_Record& record)
     return (record.Flags & FLAG_DIRECTORY) != 0;
 }
 
+bool record_is_associated(const ISO_Directory_Record& record)
+{
+    return (record.Flags & FLAG_ASSOCIATED) != 0;
+}
+
+bool identifier_names(const std::string& identifier, const char* name, bool versioned)
+{
+    const size_t n = std::strlen(name);
+    if (identifier.size() < n || identifier.compare(0, n, name) != 0)
+        return false;
+    if (identifier.size() == n)
+        return true;
+    const size_t digits = identifier.size() - n - 1;
+    if (!versioned || identifier[n] != ';' || digits == 0 || digits > 5)
+        return false;
+    for (size_t i = n + 1; i < identifier.size(); ++i)
+        if (identifier[i] < '0' || identifier[i] > '9')
+            return false;
+    return true;
+}
+
 bool record_is_self_or_parent(const ISO_Directory_Record& record, const std::string& name)
 {
     return record.NameLength == 1 && name.empty();
@@ -44,14 +65,4 @@ bool read_directory_record(const uint8_t* bytes, size_t available, ISO_Directory
 uint32_t system_use_offset(const ISO_Directory_Record& record)
 {
     return RECORD_FIXED_BYTES + record.NameLength + (record.NameLength % 2 == 0 ? 1 : 0);
-}
-
-void write_both_endian(uint32_t value, uint8_t field[8])
-{
-    write_both32(field, value);
-}
-
-void rewrite_extent(uint8_t* record_bytes, uint32_t lba)
-{
-    write_both32(record_bytes + RECORD_LBA, lba);
 }

@@ -11,6 +11,12 @@ struct Sector_Shift {
     uint32_t count;
 };
 
+// Number of sectors of a hole from start_lba to end_lba, both included (0 when start is past end).
+inline uint32_t hole_sector_count(uint32_t start_lba, uint32_t end_lba)
+{
+    return start_lba <= end_lba ? end_lba - start_lba + 1 : 0;
+}
+
 // The sector where sector lba of the source lies in the new image.
 inline uint64_t moved_sector(uint32_t lba, const Sector_Shift& s)
 {

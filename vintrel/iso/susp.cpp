@@ -62,26 +62,26 @@ int susp_skip_from(const uint8_t* area, size_t length)
 }
 
 bool scan_system_use(const Image_File& image, const uint8_t* area, size_t length, uint64_t area_offset,
-                     size_t skip, Susp_Links& links, std::string& error)
+                     size_t skip, Susp_Links& links, std::string* err)
 {
     std::vector<Susp_Continuation> pending;
     scan_area(area, length, area_offset, skip, links, pending);
     std::vector<uint8_t> buffer;
     for (int hops = 0; !pending.empty(); ++hops) {
         if (hops == SUSP_MAX_CONTINUATIONS) {
-            error = "Rock Ridge continuation areas lead on more than " +
+            *err = "Rock Ridge continuation areas lead on more than " +
                     std::to_string(SUSP_MAX_CONTINUATIONS) + " times";
             return false;
         }
         const Susp_Continuation c = pending.front();
         pending.erase(pending.begin());
         if (c.length > SUSP_MAX_AREA) {
-            error = "Rock Ridge continuation area at sector " + std::to_string(c.field.lba) + " is too large";
+            *err = "Rock Ridge continuation area at sector " + std::to_string(c.field.lba) + " is too large";
             return false;
         }
         const uint64_t off = sector_offset(c.field.lba) + c.offset;
         buffer.resize(c.length);
-        if (!read_image(image, off, buffer.data(), buffer.size(), "a Rock Ridge continuation area", error))
+        if (!read_image(image, off, buffer.data(), buffer.size(), "a Rock Ridge continuation area", err))
             return false;
         scan_area(buffer.data(), buffer.size(), off, 0, links, pending);
     }

@@ -41,4 +41,4 @@ int susp_skip_from(const uint8_t* area, size_t length);
 // (its bytes in area), from byte skip on, and the continuation areas it leads to. Gives false
 // with a reason when a continuation area cannot be read.
 bool scan_system_use(const Image_File& image, const uint8_t* area, size_t length, uint64_t area_offset,
-                     size_t skip, Susp_Links& links, std::string& error);
+                     size_t skip, Susp_Links& links, std::string* err);

@@ -23,14 +23,14 @@ struct Walk_Record {
     bool first;                   // the directory's first record (its self entry)
 };
 
-// Per-record action; gives false, with error set, to stop the walk.
-using Record_Action = std::function<bool(const Walk_Record& found, std::string& error)>;
+// Per-record action; gives false, with err set, to stop the walk.
+using Record_Action = std::function<bool(const Walk_Record& found, std::string* err)>;
 
 // Walks the directory at extent, size bytes long, and every subdirectory reached from it,
 // running action on each record in pre-order. A directory is told by its directory flag; a
 // directory whose extent is already in walked (a link back, a second link, or a directory
 // of another hierarchy walked before) is not walked again, and every directory walked is
-// added to it. Gives false with a one-line reason in error when the image is damaged or
+// added to it. Gives false with a one-line reason in err when the image is damaged or
 // cannot be read.
 bool walk_directory_tree(const Image_File& image, uint32_t extent, uint32_t size,
-                         const Record_Action& action, std::set<uint32_t>& walked, std::string& error);
+                         const Record_Action& action, std::set<uint32_t>& walked, std::string* err);

@@ -1,8 +1,11 @@
 #pragma once
-// Generate dummy mode: a file of a given number of zero bytes.
+// Generate dummy mode's operation: a file of a given number of zero bytes.
 
-#include "settings/job_settings.h"
+#include <string>
 
-// Writes outname with sizeDummy zero bytes, in large blocks; gives the exit status (1 after
-// printing an error, the partial file removed).
-int make_dummy_file(Job_Settings job);
+#include "ops/job_settings.h"
+
+// Writes the file outname with sizeDummy zero bytes, in large blocks, saying so (the steps'
+// lines, "Done." once written). Gives false with the error line, the partial file removed (a
+// device is never removed); an interruption stops it, with no line.
+bool make_dummy_file(Job_Settings job, std::string* err);

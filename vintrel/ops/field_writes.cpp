@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fileio/io.h"
 #include "iso/byte_order.h"
 #include "iso/fields.h"
 #include "iso/geometry.h"
-#include "iso/udf_tag.h"
+#include "iso/udf/tag.h"
 
 namespace {
 
@@ -72,7 +71,35 @@ std::vector<Tag_Unit> moved_units(const std::vector<Tag_Unit>& units, const Sect
     return moved;
 }
 
-int apply_field_writes(int fd, std::vector<Field_Write> writes, const std::vector<Tag_Unit>& units)
+namespace {
+
+// Reads the run of sectors that spans[i] to spans[j - 1] touch, writes their fields and the
+// tags of the descriptors they fall in into it, and writes it back.
+bool write_run(const Image_File& image, const std::vector<Field_Write>& writes, const std::vector<Tag_Unit>& units,
+               const std::vector<Span>& spans, size_t i, size_t j, uint64_t first, uint64_t last, std::string* err)
+{
+    const uint64_t base = first * SECTOR_BYTES;
+    std::vector<uint8_t> run(static_cast<size_t>((last - first + 1) * SECTOR_BYTES));
+    if (!read_bytes(image, base, run.data(), run.size(), err))
+        return false;
+    std::vector<int> touched;
+    for (size_t k = i; k < j; ++k) {
+        const Field_Write& w = writes[spans[k].write];
+        std::memcpy(&run[static_cast<size_t>(w.offset - base)], w.bytes, w.length);
+        touched.insert(touched.end(), spans[k].units.begin(), spans[k].units.end());
+    }
+    // Inner descriptors (identifiers embedded in an entry) before the outer one.
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (auto t = touched.rbegin(); t != touched.rend(); ++t)
+        retag(&run[static_cast<size_t>(units[*t].offset - base)]);
+    return write_bytes(image, base, run.data(), run.size(), err);
+}
+
+}  // namespace
+
+bool apply_field_writes(const Image_File& image, std::vector<Field_Write> writes, const std::vector<Tag_Unit>& units,
+                        std::string* err)
 {
     std::vector<Span> spans;
     spans.reserve(writes.size());
@@ -85,7 +112,6 @@ int apply_field_writes(int fd, std::vector<Field_Write> writes, const std::vecto
         spans.push_back(span);
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
-    std::vector<uint8_t> run;
     size_t i = 0;
     // Each turn writes at least one field, so the loop ends with the list.
     while (i < spans.size()) {
@@ -99,26 +125,9 @@ int apply_field_writes(int fd, std::vector<Field_Write> writes, const std::vecto
             last = std::max(last, e);
             ++j;
         }
-        const uint64_t base = first * SECTOR_BYTES;
-        run.resize(static_cast<size_t>((last - first + 1) * SECTOR_BYTES));
-        int rc = read_full_at(fd, base, run.data(), run.size());
-        if (rc != 0)
-            return rc;
-        std::vector<int> touched;
-        for (size_t k = i; k < j; ++k) {
-            const Field_Write& w = writes[spans[k].write];
-            std::memcpy(&run[static_cast<size_t>(w.offset - base)], w.bytes, w.length);
-            touched.insert(touched.end(), spans[k].units.begin(), spans[k].units.end());
-        }
-        // Inner descriptors (identifiers embedded in an entry) before the outer one.
-        std::sort(touched.begin(), touched.end());
-        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-        for (auto t = touched.rbegin(); t != touched.rend(); ++t)
-            retag(&run[static_cast<size_t>(units[*t].offset - base)]);
-        rc = write_full_at(fd, base, run.data(), run.size());
-        if (rc != 0)
-            return rc;
+        if (!write_run(image, writes, units, spans, i, j, first, last, err))
+            return false;
         i = j;
     }
-    return 0;
+    return true;
 }

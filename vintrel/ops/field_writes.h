@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
+#include "iso/image.h"
+#include "iso/map_types.h"
 #include "iso/shift.h"
-#include "iso/volume_map.h"
 
 // One field to write: its bytes at a byte of the image.
 struct Field_Write {
@@ -28,6 +31,7 @@ Field_Write both32_write(uint64_t offset, uint32_t value);
 // The source's tagged descriptors at their places in the new image, in order.
 std::vector<Tag_Unit> moved_units(const std::vector<Tag_Unit>& units, const Sector_Shift& shift);
 
-// Writes every field into the image fd, and the tag of every descriptor of units (in the
-// new image's offsets, in order) that a field falls in; gives 0, an errno value or IO_SHORT.
-int apply_field_writes(int fd, std::vector<Field_Write> writes, const std::vector<Tag_Unit>& units);
+// Writes every field into the image, and the tag of every descriptor of units (in the new
+// image's offsets, in order) that a field falls in. Gives false with a reason.
+bool apply_field_writes(const Image_File& image, std::vector<Field_Write> writes, const std::vector<Tag_Unit>& units,
+                        std::string* err);

@@ -1,15 +1,14 @@
 #include "ops/interrupt.h"
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
-#include <unistd.h>
 
 namespace {
 
+// The first of the signals that arrived, or 0.
 volatile sig_atomic_t arrived = 0;
 
+// The handler: notes the signal.
 void note(int signal)
 {
     if (arrived == 0)
@@ -35,15 +34,7 @@ bool interrupted()
     return arrived != 0;
 }
 
-void end_by_interruption()
+int interruption_signal()
 {
-    const int signal = arrived != 0 ? arrived : SIGTERM;
-    fflush(stdout);
-    ::signal(signal, SIG_DFL);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(signal);
-    _exit(128 + signal);
+    return arrived;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Interruptions: SIGINT, SIGTERM and SIGHUP are noted while a command works, so that it can
-// stop between two pieces of work, remove what it has not finished, say so, and end by the
-// signal.
+// stop between two pieces of work and remove what it has not finished; the command's flow then
+// says so and ends by the signal (driver/ending.h).
 
 // Starts noting the three signals.
 void watch_interruptions();
@@ -9,5 +9,5 @@ void watch_interruptions();
 // Whether one of them has arrived since watch_interruptions.
 bool interrupted();
 
-// Ends the process by the signal that arrived, as if it had not been caught (status 128+n).
-[[noreturn]] void end_by_interruption();
+// The signal that arrived, or 0.
+int interruption_signal();

@@ -1,61 +1,73 @@
 #include "ops/verify.h"
 
-#include "fileio/io.h"
 #include "iso/geometry.h"
+#include "iso/volume_map.h"
 #include "ops/patch.h"
-#include "settings/job_settings.h"
+#include "ops/patch_target.h"
+
+namespace {
+
+// Where the new image must hold SYSTEM.CNF: where the caller placed it, else moved with the rest.
+uint64_t patched_file_lba(const Volume_Map& source, const Sector_Shift& shift, const Expected_Change& change)
+{
+    for (const Placed_Extent& p : change.placed)
+        if (p.index == source.named_file)
+            return p.lba;
+    return source.named_file < 0 ? 0 : moved_sector(source.extents[static_cast<size_t>(source.named_file)].lba, shift);
+}
+
+}  // namespace
 
 Expected_Change expected_change(const Volume_Map& map, const Sector_Shift& shift, bool patched, uint32_t extended_to)
 {
-    auto moved = [&](int i) {
-        return i < 0 ? 0u : static_cast<uint32_t>(moved_sector(map.extents[static_cast<size_t>(i)].lba, shift));
-    };
-    const uint32_t iso = patched ? PATCH_SECTOR : moved(map.system_cnf);
-    const uint32_t udf = patched && udf_repoints_system_cnf(map, shift) ? PATCH_SECTOR : moved(map.udf.system_cnf);
-    return Expected_Change{iso, extended_to, udf};
+    Expected_Change change;
+    change.extended_to = extended_to;
+    if (patched && map.named_file >= 0)
+        change.placed.push_back({map.named_file, PATCH_SECTOR});
+    if (patched && udf_repoints_system_cnf(map, shift))
+        change.placed.push_back({map.udf.named_file, PATCH_SECTOR});
+    return change;
 }
 
-bool read_system_cnf(int fd, const char* name, const Volume_Map& map, const Sector_Shift& shift,
-                     std::vector<uint8_t>& bytes, std::string& error)
+bool read_patched_file(const Image_File& image, const Volume_Map& map, const Sector_Shift& shift,
+                       std::vector<uint8_t>* bytes, std::string* err)
 {
-    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.system_cnf)];
-    bytes.resize(static_cast<size_t>(cnf.bytes));
-    const int rc = read_full_at(fd, moved_sector(cnf.lba, shift) * SECTOR_BYTES, bytes.data(), bytes.size());
-    if (rc != 0) {
-        error = std::string("Error: could not read ") + name + ": " + io_reason(rc);
-        return false;
-    }
-    return true;
-}
-
-bool verify_image(int fd, const char* name, const Volume_Map& source, const Sector_Shift& shift,
-                  const Expected_Change& change, const std::vector<uint8_t>& system_cnf,
-                  std::string& error)
-{
-    const std::string failed = std::string("Error: ") + name + " does not check out: ";
-    const int64_t length = file_size(fd);
-    if (length < 0) {
-        error = std::string("Error: could not read ") + name + ": " + io_reason(last_error());
-        return false;
-    }
-    Volume_Map written;
+    bytes->clear();
+    if (map.named_file < 0)
+        return true;
+    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.named_file)];
+    bytes->resize(static_cast<size_t>(cnf.bytes));
     std::string why;
-    if (!build_volume_map(Image_File{fd, static_cast<uint64_t>(length)}, name, written, why)) {
-        error = failed + why;
+    if (read_bytes(image, moved_sector(cnf.lba, shift) * SECTOR_BYTES, bytes->data(), bytes->size(), &why))
+        return true;
+    *err = "Error: " + why;
+    return false;
+}
+
+bool verify_image(const Image_File& image, const Volume_Map& source, const Sector_Shift& shift,
+                  const Expected_Change& change, const std::vector<uint8_t>& patched_bytes, std::string* err)
+{
+    const std::string failed = "Error: " + image.name + " does not check out: ";
+    Image_File written = image;
+    Volume_Map map;
+    std::string why;
+    if (!measure_image(&written, &why)) {
+        *err = "Error: " + why;
         return false;
     }
-    if (!compare_maps(source, written, shift, change, why)) {
-        error = failed + why;
+    if (!build_volume_map(written, source.file_name.c_str(), &map, &why) ||
+        !compare_maps(source, map, shift, change, &why)) {
+        *err = failed + why;
         return false;
     }
-    std::vector<uint8_t> there(system_cnf.size());
-    const int rc = read_full_at(fd, sector_offset(change.system_cnf_lba), there.data(), there.size());
-    if (rc != 0) {
-        error = std::string("Error: could not read ") + name + ": " + io_reason(rc);
+    const uint64_t lba = patched_file_lba(source, shift, change);
+    std::vector<uint8_t> there(patched_bytes.size());
+    if (!read_bytes(written, lba * SECTOR_BYTES, there.data(), there.size(), &why)) {
+        *err = "Error: " + why;
         return false;
     }
-    if (there != system_cnf) {
-        error = failed + "sector " + std::to_string(change.system_cnf_lba) + " does not hold the bytes of SYSTEM.CNF";
+    if (there != patched_bytes) {
+        *err = failed + "sector " + std::to_string(lba) + " does not hold the bytes of " + PATCHED_FILE;
         return false;
     }
     return true;

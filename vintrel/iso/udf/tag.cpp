@@ -1,4 +1,4 @@
-#include "iso/udf_tag.h"
+#include "iso/udf/tag.h"
 
 #include "iso/byte_order.h"
 
@@ -37,34 +37,34 @@ uint32_t tagged_length(const uint8_t* d)
     return TAG_BYTES + read_le16(d + TAG_CRC_LENGTH);
 }
 
-bool tag_sound(const uint8_t* d, size_t available, const uint16_t* ids, uint32_t location, std::string& why)
+bool tag_sound(const uint8_t* d, size_t available, const uint16_t* ids, uint32_t location, std::string* why)
 {
     if (available < TAG_BYTES) {
-        why = "is cut short";
+        *why = "is cut short";
         return false;
     }
     bool known = false;
     for (const uint16_t* id = ids; *id != 0; ++id)
         known = known || tag_identifier(d) == *id;
     if (!known) {
-        why = "holds no descriptor of the kind expected (tag " + std::to_string(tag_identifier(d)) + ")";
+        *why = "holds no descriptor of the kind expected (tag " + std::to_string(tag_identifier(d)) + ")";
         return false;
     }
     if (checksum(d) != d[TAG_CHECKSUM]) {
-        why = "has a wrong tag checksum";
+        *why = "has a wrong tag checksum";
         return false;
     }
     if (read_le32(d + TAG_LOCATION) != location) {
-        why = "names location " + std::to_string(read_le32(d + TAG_LOCATION)) + " in its tag instead of " +
+        *why = "names location " + std::to_string(read_le32(d + TAG_LOCATION)) + " in its tag instead of " +
               std::to_string(location);
         return false;
     }
     if (tagged_length(d) > available) {
-        why = "has a CRC over more bytes than it holds";
+        *why = "has a CRC over more bytes than it holds";
         return false;
     }
     if (udf_crc(d + TAG_BYTES, tagged_length(d) - TAG_BYTES) != read_le16(d + TAG_CRC)) {
-        why = "has a wrong CRC";
+        *why = "has a wrong CRC";
         return false;
     }
     return true;

@@ -8,7 +8,7 @@
 
 // Bytes of a descriptor tag.
 constexpr uint32_t TAG_BYTES = 16;
-// Tag fields.
+// Tag fields (3/7.2.1 to 3/7.2.8).
 constexpr uint32_t TAG_IDENTIFIER = 0;
 constexpr uint32_t TAG_CHECKSUM = 4;
 constexpr uint32_t TAG_CRC = 8;
@@ -43,7 +43,7 @@ uint32_t tagged_length(const uint8_t* d);
 // Whether the descriptor at d (available bytes of it at hand) has a sound tag: the
 // identifier (any of ids, ending with 0), the checksum, the location and the CRC. Gives
 // false with the reason otherwise.
-bool tag_sound(const uint8_t* d, size_t available, const uint16_t* ids, uint32_t location, std::string& why);
+bool tag_sound(const uint8_t* d, size_t available, const uint16_t* ids, uint32_t location, std::string* why);
 
 // Writes the CRC and the checksum of the descriptor at d again.
 void retag(uint8_t* d);

@@ -1,17 +1,16 @@
 #pragma once
-// The record that carries one run of vintrel from the command line to the operations, and
-// the patch sector. Shared by the driver and the operations; the image layer never sees it.
+// The record that carries one run of vintrel from the command line to the operations. The
+// image layer never sees it.
 
 #include <cstdint>
-#include <cstdio>
 
-// Sector that receives SYSTEM.CNF and the last sector of every hole.
-constexpr uint32_t PATCH_SECTOR = 12231;
+#include "iso/image.h"
+#include "ops/patch_target.h"
 
 // One run's settings; every number is unsigned and compared as unsigned.
 struct Job_Settings {
-    FILE* infile;            // source image stream (a, n)
-    FILE* outfile;           // new image (a, n) or image patched in place (p)
+    Image_File infile;       // source image (a, n), opened once
+    Image_File outfile;      // new image's name (a, n) or image patched in place (p)
     const char* inname;      // source image name
     const char* outname;     // new image, image to patch, or dummy file name
     uint32_t SectorSize;     // bytes per sector; always 2048
@@ -29,8 +28,8 @@ struct Job_Settings {
 // Gives every field its default.
 inline void init_settings(Job_Settings& job)
 {
-    job.infile = nullptr;
-    job.outfile = nullptr;
+    job.infile = Image_File{};
+    job.outfile = Image_File{};
     job.inname = nullptr;
     job.outname = nullptr;
     job.SectorSize = 2048;

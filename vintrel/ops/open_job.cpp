@@ -1,0 +1,113 @@
+#include "ops/open_job.h"
+
+#include <fcntl.h>
+
+#include "fileio/output.h"
+#include "iso/geometry.h"
+#include "iso/volume_map.h"
+#include "ops/checks.h"
+#include "ops/verify.h"
+
+namespace {
+
+// Follows the new image's name as cp follows it and refuses it when it must not be written:
+// a link that leads nowhere or that another user planted, or the source itself (the file
+// open as the source, whatever name reaches it, or, when the source could not be opened,
+// the file called inname): writing it would destroy the source.
+bool check_new_image_name(const Job_Settings& job, Output_Name* out, std::string* err)
+{
+    std::string reason;
+    if (resolve_output(job.outname, *out, &reason) != 0) {
+        *err = std::string("Error: ") + job.outname + " " + reason;
+        return false;
+    }
+    if (!output_is_source(*out, job.infile.fd, job.inname))
+        return true;
+    *err = std::string("Error: ") + job.outname + " is the source image " + job.inname +
+           " itself; name another file for the new image";
+    return false;
+}
+
+// Creates the new image's name, or puts a new empty file under it: the file that was there
+// keeps its data under any other name it has (a hard link).
+bool create_new_image(Job_Settings& job, Output_Name& out)
+{
+    int fd = -1;
+    if (open_output(out, O_RDWR, fd) != 0)
+        return false;
+    job.outfile = Image_File{job.outname, fd, 0};
+    return true;
+}
+
+}  // namespace
+
+bool check_sector_size(const Image_File& image, uint32_t needed_size, std::string* err)
+{
+    if (detect_sector_size(image.length) == needed_size)
+        return true;
+    *err = "Error:\n   " + image.name + " sector size does not match needed sector size!\n   Convert " + image.name +
+           " to a " + std::to_string(needed_size) + "bytes/sector image first.";
+    return false;
+}
+
+bool read_root_directory(const Image_File& image, Job_Settings& job, Volume_Map* map, std::string* err)
+{
+    std::string why;
+    if (!build_volume_map(image, PATCHED_FILE, map, &why)) {
+        *err = "Error: " + why;
+        return false;
+    }
+    job.RootDirLBA = map->root_lba;
+    job.SizeOfRootDir = map->root_size;
+    return true;
+}
+
+bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::string* err)
+{
+    const bool normal = command == 'n';
+    std::string ignored;
+    const bool source = open_image(job.inname, Open_Mode::Read, &job.infile, &ignored);
+    Output_Name out;
+    if (normal && !check_new_image_name(job, &out, err))
+        return false;
+    bool created = normal && create_new_image(job, out);
+    if (!source) {
+        *err = std::string(normal ? "Error cannot open file " : "Error opening ") + job.inname;
+        return false;
+    }
+    if (!check_sector_size(job.infile, job.SectorSize, err))
+        return false;
+    if (!normal) {
+        if (!check_new_image_name(job, &out, err))
+            return false;
+        created = create_new_image(job, out);
+    }
+    if (!created) {
+        *err = std::string(normal ? "Error could not create file " : "Error making ") + job.outname;
+        return false;
+    }
+    return read_root_directory(job.infile, job, map, err);
+}
+
+bool open_patch_job(Job_Settings& job, Patch_Job* p, std::string* err)
+{
+    std::string ignored;
+    if (!open_image(job.outname, Open_Mode::Update, &job.outfile, &ignored)) {
+        *err = std::string("Error opening file: ") + job.outname;
+        return false;
+    }
+    if (!check_sector_size(job.outfile, job.SectorSize, err) || !read_root_directory(job.outfile, job, &p->map, err) ||
+        !check_patch_in_place(p->map, job.outname, err))
+        return false;
+    p->warning = patch_sector_warning(p->map, job.outname);
+    // A missing or oversized SYSTEM.CNF is told by patch_for_gs2, after its first words.
+    return !check_system_cnf(p->map, job.outname, &ignored) ||
+           read_patched_file(job.outfile, p->map, Sector_Shift{0, 0}, &p->patched_bytes, err);
+}
+
+void close_job(Job_Settings& job)
+{
+    std::string ignored;
+    close_image(&job.infile, &ignored);
+    close_image(&job.outfile, &ignored);
+}
