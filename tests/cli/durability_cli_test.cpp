@@ -206,8 +206,10 @@ TEST(Durability, AnImageThatCannotFitIsRefusedBeforeAnythingIsWritten)
     Run_Result r = run_program({"/bin/sh", "-c", "ulimit -f 40000 && exec '" + vintrel_path() + "' a '" +
                                                      (s / "src.iso") + "' '" + (s / "new.iso") + "'"});
     const uint64_t bytes = file_length(s / "src.iso") + (12231 - 12100 + 1) * 2048;
-    EXPECT_EQ(r.out, "LBA selected : 12100\nError: " + (s / "new.iso") + " would be " + std::to_string(bytes) +
-                         " bytes, more than the file size limit of this process (20480000 bytes)\n");
+    char megabytes[32];
+    snprintf(megabytes, sizeof megabytes, "%.1f MB", double(bytes) / 1e6);
+    EXPECT_EQ(r.out, "LBA selected : 12100\nError: " + (s / "new.iso") + " would be " + megabytes + " (" +
+                         std::to_string(bytes) + " bytes), more than the file size limit of this process, 20.5 MB (20480000 bytes)\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(file_length(s / "new.iso"), 0u);
     EXPECT_EQ(names_in(s.dir), (std::set<std::string>{"src.iso", "new.iso"}));

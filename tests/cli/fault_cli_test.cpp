@@ -74,8 +74,8 @@ TEST(FaultCli, NewImageOnAFullDiskIsReportedAndLeftEmpty)
         Run_Result r = run_vintrel(args);
         EXPECT_EQ(r.status, 1) << args[0];
         // Known before the first byte is written: the disk has 4 MiB, the data take 6 MiB.
-        EXPECT_TRUE(contains(r.out, "Error: " + disk.dir + "/new.iso needs 6318080 bytes of disk space, but its "
-                                    "file system has 4194304 bytes free\n"))
+        EXPECT_TRUE(contains(r.out, "Error: " + disk.dir + "/new.iso needs 6.3 MB (6318080 bytes) of disk space, but its "
+                                    "file system has 4.2 MB (4194304 bytes) free\n"))
             << r.out;
         EXPECT_FALSE(contains(r.out, "All tasks complete.")) << r.out;
         EXPECT_FALSE(contains(r.out, "Done.")) << r.out;
@@ -206,7 +206,9 @@ TEST(FaultCli, AnImageLargerThanAFatFileSystemHoldsIsRefusedBeforeAnythingIsWrit
     Run_Result r = run_vintrel({"a", s / "src.iso", dir + "/new.iso"});
     run_shell("umount '" + dir + "'");
     const uint64_t bytes = file_length(s / "src.iso") + (12231 - 40 + 1) * uint64_t(SECTOR);
-    EXPECT_EQ(r.out, "LBA selected : 40\nError: " + dir + "/new.iso would be " + std::to_string(bytes) +
-                         " bytes, more than its FAT file system can hold in one file (4294967295 bytes)\n");
+    char megabytes[32];
+    snprintf(megabytes, sizeof megabytes, "%.1f MB", double(bytes) / 1e6);
+    EXPECT_EQ(r.out, "LBA selected : 40\nError: " + dir + "/new.iso would be " + megabytes + " (" + std::to_string(bytes) +
+                         " bytes), more than its FAT file system can hold in one file, 4.3 GB (4294967295 bytes)\n");
     EXPECT_EQ(r.status, 1);
 }

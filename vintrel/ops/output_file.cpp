@@ -1,5 +1,6 @@
 #include "ops/output_file.h"
 
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -16,10 +17,16 @@ constexpr uint64_t FAT_LARGEST_FILE = 4294967295ull;
 constexpr long BTRFS_MAGIC = 0x9123683E;
 constexpr long XFS_MAGIC = 0x58465342;
 
-// "N bytes" for messages.
+// A size for messages: "N bytes", and from a megabyte on "X.Y MB (N bytes)" or "X.Y GB (N bytes)".
 std::string bytes_text(uint64_t n)
 {
-    return std::to_string(n) + " bytes";
+    const std::string exact = std::to_string(n) + " bytes";
+    if (n < 1000000)
+        return exact;
+    const bool gb = n >= 1000000000;
+    char rounded[32];
+    snprintf(rounded, sizeof rounded, "%.1f %s", double(n) / (gb ? 1e9 : 1e6), gb ? "GB" : "MB");
+    return std::string(rounded) + " (" + exact + ")";
 }
 
 // Whether the file is a block device, whose writes a sync must reach (a character device or a
@@ -40,14 +47,14 @@ bool check_room(const Job_Settings& job, uint64_t bytes, uint64_t data_bytes, st
     const std::string head = std::string("Error: ") + job.outname + " would be " + bytes_text(bytes);
     rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur) {
-        *err = head + ", more than the file size limit of this process (" + bytes_text(limit.rlim_cur) + ")";
+        *err = head + ", more than the file size limit of this process, " + bytes_text(limit.rlim_cur);
         return false;
     }
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0)
         return true;
     if (fs.f_type == MSDOS_MAGIC && bytes > FAT_LARGEST_FILE) {
-        *err = head + ", more than its FAT file system can hold in one file (" + bytes_text(FAT_LARGEST_FILE) + ")";
+        *err = head + ", more than its FAT file system can hold in one file, " + bytes_text(FAT_LARGEST_FILE);
         return false;
     }
     struct stat in, out;
