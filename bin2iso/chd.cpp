@@ -6,11 +6,18 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "fileio/io.h"
+#include "fileio/paths.h"
+#include "iso/byte_order.h"
+#include "ops/interrupt.h"
 
 extern char** environ;
 
@@ -18,66 +25,113 @@ namespace {
 
 // The tag a CHD file opens with.
 constexpr char CHD_TAG[8] = {'M', 'C', 'o', 'm', 'p', 'r', 'H', 'D'};
+// Header fields: the version, and the logical bytes (a 64-bit number, most significant byte
+// first) of versions 3 and 4, and of version 5.
+constexpr uint32_t CHD_VERSION = 12;
+constexpr uint32_t CHD_LOGICAL_V3 = 28;
+constexpr uint32_t CHD_LOGICAL_V5 = 32;
+// A CD frame in a CHD: the raw sector and its 96 bytes of subcode; chdman writes at most the
+// raw sector of each.
+constexpr uint64_t CHD_FRAME = 2352 + 96;
+constexpr uint64_t RAW_FRAME = 2352;
+// Room kept for the cue sheet.
+constexpr uint64_t CUE_ROOM = 64 * 1024;
 // Bytes of chdman's output kept for an error line.
 constexpr size_t KEPT_OUTPUT = 4096;
+// How often the wait for chdman looks for an interruption, in milliseconds.
+constexpr int POLL_MS = 100;
 // Names of the extracted files in the folder.
 constexpr const char* CUE_NAME = "image.cue";
 constexpr const char* BIN_NAME = "image.bin";
 
-// The folder being filled, for the signal handler (plain bytes: a handler may not allocate).
-char pending_folder[4096];
-// chdman while it runs, for the signal handler; -1 when none.
-volatile pid_t running_chdman = -1;
-
-// Removes the extracted files and folder whose name is in pending_folder; safe in a signal
-// handler.
-void remove_pending()
+// The logical bytes of a CHD of version 3 to 5 from its header; 0 when not known.
+uint64_t logical_bytes(const uint8_t* head, uint64_t head_size)
 {
-    if (pending_folder[0] == '\0')
-        return;
-    const int dir = open(pending_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        unlinkat(dir, CUE_NAME, 0);
-        unlinkat(dir, BIN_NAME, 0);
-        close(dir);
+    if (head_size < CHD_LOGICAL_V5 + 8)
+        return 0;
+    const uint32_t version = read_be32(head + CHD_VERSION);
+    if (version < 3 || version > 5)
+        return 0;
+    const uint8_t* p = head + (version == 5 ? CHD_LOGICAL_V5 : CHD_LOGICAL_V3);
+    return uint64_t(read_be32(p)) << 32 | read_be32(p + 4);
+}
+
+// The executable called name in a folder of $PATH; empty when there is none.
+std::string find_on_path(const char* name)
+{
+    const char* path = getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t begin = 0; begin <= folders.size();) {
+        size_t end = folders.find(':', begin);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+        const std::string candidate = folder + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        begin = end + 1;
     }
-    rmdir(pending_folder);
+    return "";
 }
 
-// On an interruption chdman is stopped and the extracted files go, then the signal takes its
-// course.
-void on_signal(int sig)
+// Bytes free to this user in folder, or -1 with errno set.
+int64_t free_bytes(const std::string& folder)
 {
-    const pid_t chdman = running_chdman;
-    if (chdman > 0) {
-        kill(chdman, SIGKILL);
-        waitpid(chdman, nullptr, 0);
+    struct statvfs fs;
+    if (statvfs(folder.c_str(), &fs) != 0)
+        return -1;
+    return static_cast<int64_t>(uint64_t(fs.f_bavail) * fs.f_frsize);
+}
+
+// Makes a private folder from the mkdtemp pattern; gives false with err.
+bool make_folder(std::string pattern, const std::string& path, Chd_Extract& extract, std::string* err)
+{
+    if (mkdtemp(pattern.data()) == nullptr) {
+        *err = "could not create a temporary folder in " + folder_of(pattern) + " for " + path + ": " +
+               io_reason(last_error());
+        return false;
     }
-    remove_pending();
-    signal(sig, SIG_DFL);
-    raise(sig);
+    extract.folder = pattern;
+    extract.cue = pattern + "/" + CUE_NAME;
+    return true;
 }
 
-// Installs the handler that cleans up on an interruption, or the default again.
-void guard(bool on)
+// The line of chdman's output that tells best why it failed: the last one that says
+// "error" other than its closing "Fatal error occurred", else the last one that is neither
+// its banner, its file names nor its progress; its progress lines end in carriage returns.
+std::string telling_line(const std::string& out)
 {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        signal(sig, on ? on_signal : SIG_DFL);
-}
-
-// The last non-empty line of chdman's output (its progress lines end in carriage returns).
-std::string last_line(const std::string& out)
-{
-    size_t end = out.find_last_not_of("\r\n \t");
-    if (end == std::string::npos)
-        return "";
-    const size_t begin = out.find_last_of("\r\n", end);
-    return out.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+    std::vector<std::string> lines;
+    for (size_t begin = 0; begin < out.size();) {
+        size_t end = out.find_first_of("\r\n", begin);
+        if (end == std::string::npos)
+            end = out.size();
+        std::string line = out.substr(begin, end - begin);
+        const size_t a = line.find_first_not_of(" \t"), b = line.find_last_not_of(" \t");
+        if (a != std::string::npos)
+            lines.push_back(line.substr(a, b - a + 1));
+        begin = end + 1;
+    }
+    const char* routine[] = {"chdman - ", "Input ", "Output ", "Extracting,", "Fatal error occurred"};
+    std::string last_other;
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+        bool plain = false;
+        for (const char* r : routine)
+            plain = plain || l->rfind(r, 0) == 0;
+        if (plain)
+            continue;
+        if (strcasestr(l->c_str(), "error") != nullptr)
+            return *l;
+        if (last_other.empty())
+            last_other = *l;
+    }
+    return !last_other.empty() || lines.empty() ? last_other : lines.back();
 }
 
 // Runs chdman extractcd; gives its exit status (-1 when it did not exit) and its output, or
-// false with errno_out set when it could not be started.
-bool run_chdman(const std::string& input, const std::string& folder, int& status, std::string& output, int& errno_out)
+// false with errno_out set when it could not be started. An interruption stops it.
+bool run_chdman(const Chd_Extract& e, const std::string& input, int& status, std::string& output, int& errno_out)
 {
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -89,10 +143,10 @@ bool run_chdman(const std::string& input, const std::string& folder, int& status
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
-    const std::string cue = folder + "/" + CUE_NAME, bin = folder + "/" + BIN_NAME;
-    const char* argv[] = {"chdman", "extractcd", "-i", input.c_str(), "-o", cue.c_str(), "-ob", bin.c_str(), nullptr};
+    const std::string bin = e.folder + "/" + BIN_NAME;
+    const char* argv[] = {"chdman", "extractcd", "-i", input.c_str(), "-o", e.cue.c_str(), "-ob", bin.c_str(), nullptr};
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "chdman", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    const int rc = posix_spawn(&pid, e.chdman.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     if (rc != 0) {
@@ -100,9 +154,12 @@ bool run_chdman(const std::string& input, const std::string& folder, int& status
         errno_out = rc;
         return false;
     }
-    running_chdman = pid;
     char buffer[4096];
-    for (;;) {
+    // Bounded by chdman's end (its output closes) or an interruption.
+    while (!interrupted()) {
+        pollfd p{pipe_fds[0], POLLIN, 0};
+        if (poll(&p, 1, POLL_MS) <= 0)
+            continue;
         const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -113,58 +170,100 @@ bool run_chdman(const std::string& input, const std::string& folder, int& status
             output.erase(0, output.size() - KEPT_OUTPUT);
     }
     close(pipe_fds[0]);
+    if (interrupted())
+        kill(pid, SIGKILL);
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
-    running_chdman = -1;
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     return true;
 }
 
 }  // namespace
 
+std::string size_text(uint64_t bytes)
+{
+    char text[32];
+    if (bytes < 1000ull * 1000 * 1000)
+        snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+    else
+        snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+    return text;
+}
+
 bool is_chd(const uint8_t* head, uint64_t head_size)
 {
     return head_size >= sizeof CHD_TAG && std::memcmp(head, CHD_TAG, sizeof CHD_TAG) == 0;
 }
 
+bool prepare_chd(const std::string& path, const uint8_t* head, uint64_t head_size, const char* output,
+                 Chd_Extract& extract, std::string* err)
+{
+    extract.chdman = find_on_path("chdman");
+    if (extract.chdman.empty()) {
+        *err = path + " is a CHD image; reading it needs chdman, which is not installed (install the package "
+                      "mame-tools)";
+        return false;
+    }
+    const char* tmp = getenv("TMPDIR");
+    extract.tmp = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    const uint64_t frames = (logical_bytes(head, head_size) + CHD_FRAME - 1) / CHD_FRAME;
+    extract.needed = frames == 0 ? 0 : frames * RAW_FRAME + CUE_ROOM;
+    const int64_t tmp_free = free_bytes(extract.tmp);
+    const int tmp_errno = tmp_free < 0 ? last_error() : 0;
+    extract.tmp_free = tmp_free < 0 ? 0 : static_cast<uint64_t>(tmp_free);
+    if (extract.needed == 0 || (tmp_free >= 0 && extract.tmp_free >= extract.needed))
+        return make_folder(extract.tmp + "/bin2iso-XXXXXX", path, extract, err);
+    // Beside the output the folder shares the disk with the new image, at most 2048 bytes a
+    // frame.
+    const std::string beside = folder_of(output);
+    const uint64_t with_image = extract.needed + frames * 2048;
+    const int64_t beside_free = free_bytes(beside);
+    const int beside_errno = beside_free < 0 ? last_error() : 0;
+    if (beside_free >= 0 && static_cast<uint64_t>(beside_free) >= with_image) {
+        extract.beside_output = true;
+        const std::string name = std::string(output).substr(std::string(output).rfind('/') + 1);
+        return make_folder(beside + "/." + name + ".bin2iso-XXXXXX", path, extract, err);
+    }
+    *err = "no room to extract " + path + " with chdman: its files take up to " + size_text(extract.needed) +
+           ", and " + extract.tmp +
+           (tmp_free < 0 ? " cannot be used (" + std::string(io_reason(tmp_errno)) + ")"
+                         : " has " + size_text(extract.tmp_free) + " free") +
+           "; beside the output, " + beside +
+           (beside_free < 0 ? " cannot be used (" + std::string(io_reason(beside_errno)) + ")"
+                            : " has " + size_text(static_cast<uint64_t>(beside_free)) + " free of the " +
+                                  size_text(with_image) + " needed with the new image");
+    return false;
+}
+
 bool extract_chd(const std::string& path, Chd_Extract& extract, std::string* err)
 {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bin2iso-XXXXXX";
-    if (pattern.size() >= sizeof pending_folder || mkdtemp(pattern.data()) == nullptr) {
-        *err = "could not create a temporary folder for " + path + ": " + io_reason(last_error());
-        return false;
-    }
-    std::memcpy(pending_folder, pattern.c_str(), pattern.size() + 1);
-    guard(true);
     int status = -1, spawn_errno = 0;
     std::string output;
-    const bool started = run_chdman(path, pattern, status, output, spawn_errno);
-    if (!started || status != 0) {
-        remove_pending();
-        pending_folder[0] = '\0';
-        guard(false);
-        if (!started && spawn_errno == ENOENT)
-            *err = path + " is a CHD image; reading it needs chdman, which is not installed (install the package "
-                          "mame-tools)";
-        else if (!started)
-            *err = "could not start chdman for " + path + ": " + io_reason(spawn_errno);
-        else
-            *err = "chdman could not extract " + path + ": " + (last_line(output).empty() ? "it failed" : last_line(output));
-        return false;
+    const bool started = run_chdman(extract, path, status, output, spawn_errno);
+    if (started && status == 0 && !interrupted())
+        return true;
+    remove_extract(extract);
+    if (!started)
+        *err = "could not start chdman for " + path + ": " + io_reason(spawn_errno);
+    else {
+        const std::string why = telling_line(output);
+        *err = "chdman could not extract " + path + ": " + (why.empty() ? "it failed" : why);
     }
-    extract.folder = pattern;
-    extract.cue = pattern + "/" + CUE_NAME;
-    return true;
+    return false;
 }
 
 void remove_extract(Chd_Extract& extract)
 {
     if (extract.folder.empty())
         return;
-    remove_pending();
-    pending_folder[0] = '\0';
-    guard(false);
+    // The folder is private (mode 0700, made here): whatever is in it is chdman's.
+    if (DIR* dir = opendir(extract.folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                unlinkat(dirfd(dir), entry->d_name, 0);
+        closedir(dir);
+    }
+    rmdir(extract.folder.c_str());
     extract.folder.clear();
 }

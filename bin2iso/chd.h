@@ -1,6 +1,7 @@
 #pragma once
 // CHD images (MAME's compressed hunks of data): extracted with chdman extractcd into a cue
-// sheet and its raw image in a private temporary folder, which goes again at the end.
+// sheet and its raw image in a private folder, which goes again at the end. The folder is in
+// $TMPDIR when that has room for the files, else a hidden one beside the output.
 
 #include <cstdint>
 #include <string>
@@ -8,15 +9,29 @@
 // Whether the first bytes are a CHD header's tag.
 bool is_chd(const uint8_t* head, uint64_t head_size);
 
-// A CHD image extracted.
+// A CHD image being extracted.
 struct Chd_Extract {
-    std::string folder;  // the private temporary folder
-    std::string cue;     // the cue sheet chdman wrote there
+    std::string chdman;       // the program, as found on PATH
+    std::string folder;       // the private folder the files go to
+    std::string cue;          // the cue sheet chdman writes there
+    std::string tmp;          // $TMPDIR, or /tmp
+    uint64_t needed = 0;      // bytes the extracted files take at most (0: unknown)
+    uint64_t tmp_free = 0;    // bytes free in tmp
+    bool beside_output = false;  // tmp lacks room: the folder is beside the output
 };
 
-// Extracts the CHD image at path; on failure gives false with err saying why (chdman missing
-// included) and leaves nothing behind.
+// Finds chdman and a place for the files of the CHD image at path (head holds its first
+// head_size bytes, whose header gives its size), and makes the private folder there. Gives
+// false with err when chdman is not installed or no place has room (the sizes in MB or GB).
+bool prepare_chd(const std::string& path, const uint8_t* head, uint64_t head_size, const char* output,
+                 Chd_Extract& extract, std::string* err);
+
+// Runs chdman extractcd into the prepared folder; an interruption stops chdman at once. On
+// failure gives false with err carrying chdman's own reason (nothing when interrupted).
 bool extract_chd(const std::string& path, Chd_Extract& extract, std::string* err);
 
 // Removes the extracted files and their folder.
 void remove_extract(Chd_Extract& extract);
+
+// A count of bytes as a user reads it: "45.4 MB", "4.3 GB" (powers of 1000).
+std::string size_text(uint64_t bytes);

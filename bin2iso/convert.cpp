@@ -12,13 +12,17 @@
 #include "clone_cd.h"
 #include "cue_sheet.h"
 #include "data_track.h"
+#include "driver/ending.h"
 #include "fileio/io.h"
 #include "fileio/paths.h"
 #include "fileio/progress.h"
 #include "fileio/replace.h"
+#include "iso/descriptors.h"
 #include "lone_image.h"
 #include "names.h"
+#include "ops/interrupt.h"
 #include "report.h"
+#include "track_layout.h"
 
 namespace {
 
@@ -28,6 +32,8 @@ struct Plan {
     size_t data = 0;               // index of the data track
     bool find_end = false;         // a lone raw image: its data track's end is found
     std::string described_by;      // the cue sheet or description read, empty for a lone image
+    std::string describer;         // what that is, for messages: "the cue sheet game.cue"
+    bool by_line = false;          // the describer's lines are the user's: they are named
     std::vector<std::string> said;  // lines to print before converting
     Chd_Extract chd;
 };
@@ -83,6 +89,8 @@ bool use_description_beside(const std::string& input, Plan& plan)
             if (same_file(f.c_str(), input.c_str())) {
                 plan.disc = disc;
                 plan.described_by = path;
+                plan.describer = "the " + std::string(k.what) + " " + path;
+                plan.by_line = true;
                 plan.said.push_back("Using the " + std::string(k.what) + " " + path + " found beside " + input);
                 return true;
             }
@@ -90,26 +98,68 @@ bool use_description_beside(const std::string& input, Plan& plan)
     return false;
 }
 
+// Extracts a CHD image and reads chdman's cue sheet; gives false with err.
+bool plan_chd(const std::string& input, const uint8_t* head, uint64_t head_size, const char* output, Plan& plan,
+              std::string* err)
+{
+    if (!prepare_chd(input, head, head_size, output, plan.chd, err))
+        return false;
+    if (plan.chd.beside_output)
+        printf("Extracting %s with chdman into a hidden folder beside %s, as %s has %s free of the %s needed\n",
+               input.c_str(), output, plan.chd.tmp.c_str(), size_text(plan.chd.tmp_free).c_str(),
+               size_text(plan.chd.needed).c_str());
+    else
+        printf("Extracting %s with chdman\n", input.c_str());
+    fflush(stdout);
+    if (!extract_chd(input, plan.chd, err) || !read_cue_sheet(plan.chd.cue, plan.disc, err))
+        return false;
+    plan.described_by = input;
+    plan.describer = "the CHD image " + input;
+    return true;
+}
+
+// Where the description gives the data track a mode its sectors do not have: the sectors
+// decide, and a warning says so; gives false with err when they show no layout at all.
+bool settle_layout(Plan& plan, std::string* err)
+{
+    const Track& t = plan.disc.tracks[plan.data];
+    const std::string given = plan.describer + " gives track " + std::to_string(t.number) + " as " + mode_name(t) +
+                              (plan.by_line && t.line > 0 ? " (line " + std::to_string(t.line) + ")" : "");
+    const std::string in = plan.chd.folder.empty() ? " in " + base_name(t.file) : "";
+    Layout_Finding finding;
+    if (!settle_track_layout(plan.disc, plan.data, finding, err))
+        return false;
+    if (!finding.known) {
+        *err = given + ", but its sectors" + in + " are of no layout that holds an ISO 9660 image: they carry " +
+               "no sync pattern every 2352 bytes, and no sector size puts an ISO 9660 primary volume descriptor at "
+               "sector 16";
+        return false;
+    }
+    if (!finding.found.empty())
+        plan.said.push_back("Warning: " + given + ", which does not match its sectors" + in + ": they are " +
+                            finding.found + " (" + layout_text(plan.disc.tracks[plan.data], false) +
+                            "), and are converted as such");
+    return true;
+}
+
 // Reads what the input is and which track is converted; gives false with err.
-bool plan_input(const std::string& input, const uint8_t* head, uint64_t head_size, uint64_t length, Plan& plan,
-                std::string* err)
+bool plan_input(const std::string& input, const char* output, const uint8_t* head, uint64_t head_size,
+                uint64_t length, Plan& plan, std::string* err)
 {
     if (has_extension(input, ".cue")) {
         if (!read_cue_sheet(input, plan.disc, err))
             return false;
         plan.described_by = input;
+        plan.describer = "the cue sheet " + input;
+        plan.by_line = true;
     } else if (has_extension(input, ".ccd") || (head_size >= 9 && std::memcmp(head, "[CloneCD]", 9) == 0)) {
         if (!read_clone_cd(input, plan.disc, err))
             return false;
         plan.described_by = input;
+        plan.describer = "the CloneCD description " + input;
     } else if (is_chd(head, head_size)) {
-        printf("Extracting %s with chdman\n", input.c_str());
-        fflush(stdout);
-        if (!extract_chd(input, plan.chd, err))
+        if (!plan_chd(input, head, head_size, output, plan, err))
             return false;
-        if (!read_cue_sheet(plan.chd.cue, plan.disc, err))
-            return false;
-        plan.described_by = input;
     } else if (!use_description_beside(input, plan)) {
         Lone_Image lone;
         if (!probe_lone_image(input, head, head_size, length, lone)) {
@@ -131,6 +181,8 @@ bool plan_input(const std::string& input, const uint8_t* head, uint64_t head_siz
                " audio, and an ISO image holds data only";
         return false;
     }
+    if (!settle_layout(plan, err))
+        return false;
     const Track& t = tracks[plan.data];
     if (t.start >= t.end) {
         *err = input + ": its data track " + std::to_string(t.number) + " stores no sectors in " + t.file;
@@ -170,13 +222,17 @@ std::string left_out_line(const Plan& plan, const std::string& input, const Tall
 // Refuses an output that is one of the files the conversion reads.
 bool output_is_free(const std::string& input, const Plan& plan, const char* output, std::string* err)
 {
+    // The output is named only where the user wrote it otherwise than the file it is.
+    auto the_output = [&](const std::string& file) {
+        return file == output ? std::string("the output") : "the output " + std::string(output);
+    };
     if (same_file(input.c_str(), output)) {
-        *err = std::string(output) + " is the input image " + input + " itself; name another file for the output";
+        *err = the_output(input) + " is the input image " + input + " itself; name another file for the output";
         return false;
     }
     for (const std::string& f : plan.disc.files)
         if (same_file(f.c_str(), output)) {
-            *err = std::string(output) + " is " + f + ", which " + input + " reads; name another file for the output";
+            *err = the_output(f) + " is the file " + f + " that " + input + " names; name another file for the output";
             return false;
         }
     return true;
@@ -257,6 +313,22 @@ bool open_input(const char* input, int& fd, uint64_t& length, std::unique_ptr<ui
     return true;
 }
 
+// The error of a converted image that is no ISO 9660 image.
+std::string no_descriptor(const std::string& input, const char* output, bool direct, const Tally& tally)
+{
+    std::string why;
+    if (tally.sectors <= DESCRIPTOR_SECTOR)
+        why = " (it has only " + plural(tally.sectors, "sector", "sectors") + ")";
+    else if (tally.sector16 == Sector_State::Unreadable)
+        why = " (sector 16 is unreadable: all zeros)";
+    else if (tally.sector16 == Sector_State::Unrepaired)
+        why = " (sector 16 is damaged beyond repair)";
+    else if (tally.sector16 == Sector_State::Misplaced)
+        why = " (sector 16 carries the address of another sector)";
+    return "the image converted from " + input + " lacks an ISO 9660 primary volume descriptor at sector 16" + why +
+           ", so it is not an ISO 9660 image" + (direct ? "" : "; " + std::string(output) + " was not written");
+}
+
 // The conversion once the input is planned: gives false with err.
 bool run(const std::string& input, const char* output, Plan& plan, std::vector<std::string>& warnings,
          uint64_t& written, std::string* err)
@@ -291,6 +363,9 @@ bool run(const std::string& input, const char* output, Plan& plan, std::vector<s
     if (ok && tally.sectors == 0) {
         *err = input + ": its data track holds no whole sector";
         ok = false;
+    } else if (ok && !tally.descriptor) {
+        *err = no_descriptor(input, output, out.direct, tally);
+        ok = false;
     }
     if (ok) {
         const std::string left = left_out_line(plan, input, tally);
@@ -302,7 +377,7 @@ bool run(const std::string& input, const char* output, Plan& plan, std::vector<s
         const std::vector<std::string> damage = out.direct ? std::vector<std::string>{}
                                                            : damage_warnings(tally, out.fd, output);
         warnings.insert(warnings.end(), damage.begin(), damage.end());
-        ok = finish_output(output, out, err);
+        ok = !interrupted() && finish_output(output, out, err);
     }
     if (!ok) {
         drop_output(out);
@@ -316,6 +391,7 @@ bool run(const std::string& input, const char* output, Plan& plan, std::vector<s
 
 int convert_image(const char* input, const char* output)
 {
+    watch_interruptions();
     int fd = -1;
     uint64_t length = 0, head_size = 0, written = 0;
     std::unique_ptr<uint8_t[]> head;
@@ -323,11 +399,15 @@ int convert_image(const char* input, const char* output)
     Plan plan;
     std::vector<std::string> warnings;
     bool ok = open_input(input, fd, length, head, head_size, &err) &&
-              plan_input(input, head.get(), head_size, length, plan, &err);
+              plan_input(input, output, head.get(), head_size, length, plan, &err);
     if (fd >= 0)
         close(fd);
-    ok = ok && run(input, output, plan, warnings, written, &err);
+    ok = ok && !interrupted() && run(input, output, plan, warnings, written, &err);
     remove_extract(plan.chd);
+    if (!ok && interrupted()) {
+        printf("Interrupted: %s was not written\n", output);
+        end_by_interruption();
+    }
     if (!ok) {
         printf("Error: %s\n", err.c_str());
         return 1;

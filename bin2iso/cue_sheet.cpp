@@ -114,34 +114,6 @@ bool find_files(const std::string& cue, const Cue_Lines& lines, std::map<std::st
     return true;
 }
 
-// Lays out the tracks of one file: bytes from frames, each span in the size of the track it
-// belongs to; a track ends where the next one in its file begins, or at the file's end.
-bool lay_out(const std::string& cue, std::vector<Track>& tracks, const std::vector<long>& index0,
-             const std::vector<long>& index1, size_t from, size_t to, uint64_t file_bytes, std::string* err)
-{
-    uint64_t byte = 0;
-    long frame = 0;
-    uint32_t size = tracks[from].sector_size;
-    for (size_t i = from; i < to; ++i) {
-        Track& t = tracks[i];
-        const long first = index0[i] >= 0 && index0[i] <= index1[i] ? index0[i] : index1[i];
-        byte += static_cast<uint64_t>(first - frame) * size;
-        t.first = byte;
-        t.start = byte + static_cast<uint64_t>(index1[i] - first) * t.sector_size;
-        byte = t.start;
-        frame = index1[i];
-        size = t.sector_size;
-        if (t.start > file_bytes) {
-            *err = cue + ", line " + std::to_string(t.line) + ": track " + std::to_string(t.number) +
-                   " begins past the end of its file " + t.file;
-            return false;
-        }
-    }
-    for (size_t i = from; i < to; ++i)
-        tracks[i].end = i + 1 < to ? tracks[i + 1].first : file_bytes;
-    return true;
-}
-
 }  // namespace
 
 bool read_cue_sheet(const std::string& path, Disc& disc, std::string* err)
@@ -182,9 +154,11 @@ bool read_cue_sheet(const std::string& path, Disc& disc, std::string* err)
         t.sector_size = size_of(track_get_mode(ct));
         t.file = f->second.path;
         t.line = lines.tracks[i].line;
-        disc.tracks.push_back(t);
         index0.push_back(track_get_index(ct, 0));
         index1.push_back(track_get_index(ct, 1));
+        t.first_frame = index0.back() >= 0 && index0.back() <= index1.back() ? index0.back() : index1.back();
+        t.start_frame = index1.back();
+        disc.tracks.push_back(t);
         // libcue keeps PREGAP and a stored pregap (INDEX 00 to 01) in one field.
         pregap.push_back(index0.back() < 0 ? std::max(0L, track_get_zero_pre(ct)) : 0);
         postgap.push_back(std::max(0L, track_get_zero_post(ct)));
@@ -193,17 +167,17 @@ bool read_cue_sheet(const std::string& path, Disc& disc, std::string* err)
     for (const auto& f : files)
         disc.files.push_back(f.second.path);
     // Tracks that share a file follow each other: lay out each run of them.
-    for (size_t from = 0; from < disc.tracks.size();) {
-        size_t to = from + 1;
-        while (to < disc.tracks.size() && disc.tracks[to].file == disc.tracks[from].file)
-            ++to;
+    for (size_t from = 0, to = 0; from < disc.tracks.size(); from = to) {
+        tracks_of_file(disc, from, from, to);
         uint64_t bytes = 0;
         for (const auto& f : files)
             if (f.second.path == disc.tracks[from].file)
                 bytes = f.second.bytes;
-        if (!lay_out(path, disc.tracks, index0, index1, from, to, bytes, err))
+        std::string fault;
+        if (!lay_out_file(disc.tracks, from, to, bytes, &fault)) {
+            *err = fault_in(path, fault);
             return false;
-        from = to;
+        }
     }
     // Disc addresses: track 1's INDEX 01 is LBA 0; the files follow each other, and a PREGAP
     // or POSTGAP (not stored) moves what follows.

@@ -1,5 +1,6 @@
 #include "data_track.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -7,7 +8,9 @@
 #include "fileio/copy.h"
 #include "fileio/io.h"
 #include "fileio/progress.h"
-#include "sector.h"
+#include "iso/descriptors.h"
+#include "lone_image.h"
+#include "ops/interrupt.h"
 
 namespace {
 
@@ -23,11 +26,11 @@ void add_to(std::vector<Sector_Run>& runs, uint32_t sector)
         runs.push_back({sector, 1});
 }
 
-// Counts a piece of a copy for the progress line.
+// Counts a piece of a copy for the progress line; false stops the copy when interrupted.
 bool show_progress(uint64_t bytes)
 {
     progress_advance(bytes);
-    return true;
+    return !interrupted();
 }
 
 // The state of one copy.
@@ -90,6 +93,10 @@ bool take(Copy& c, uint8_t* sector, uint64_t index)
     }
     if (check.form2)
         add_to(c.tally.form2, out_sector);
+    if (out_sector == DESCRIPTOR_SECTOR) {
+        c.tally.descriptor = is_primary_descriptor(sector + check.data);
+        c.tally.sector16 = check.state;
+    }
     std::memcpy(c.data.get() + static_cast<size_t>(c.waiting) * USER_DATA, sector + check.data, USER_DATA);
     ++c.tally.sectors;
     return ++c.waiting < BLOCK_SECTORS || flush(c);
@@ -124,20 +131,32 @@ bool copy_plain(Copy& c)
     Copy_Result r = copy_span(c.in, in_off, c.out, out_off, bytes, show_progress);
     if (r.code == 0 && in_off < c.track.end)
         r = {IO_SHORT, false};
+    if (r.code == EINTR && interrupted())
+        return false;
     if (r.code != 0 && !r.on_target)
         return read_failed(c, r.code);
     if (r.code != 0) {
         *c.err = std::string("could not write ") + c.out_name + ": " + io_reason(r.code == IO_SHORT ? EIO : r.code);
         return false;
     }
+    if (interrupted())
+        return false;
     c.tally.sectors = (bytes + USER_DATA - 1) / USER_DATA;
     c.tally.missing_bytes = static_cast<uint32_t>(c.tally.sectors * USER_DATA - bytes);
     // A last sector cut short is made whole with zeros, as the other layouts make it.
-    const int rc = write_zeros(c.out, out_off, c.tally.missing_bytes, show_progress);
+    int rc = write_zeros(c.out, out_off, c.tally.missing_bytes, show_progress);
+    if (rc == EINTR && interrupted())
+        return false;
     if (rc != 0) {
         *c.err = std::string("could not write ") + c.out_name + ": " + io_reason(rc);
         return false;
     }
+    uint8_t descriptor[VD_VERSION + 1];
+    const uint64_t at = c.track.start + uint64_t(DESCRIPTOR_SECTOR) * USER_DATA;
+    rc = at + sizeof descriptor <= c.track.end ? read_full_at(c.in, at, descriptor, sizeof descriptor) : IO_SHORT;
+    if (rc != 0 && rc != IO_SHORT)
+        return read_failed(c, rc);
+    c.tally.descriptor = rc == 0 && is_primary_descriptor(descriptor);
     return true;
 }
 
@@ -165,6 +184,8 @@ bool copy_data_track(int in, const Track& track, bool find_end, int out, const c
     std::unique_ptr<uint8_t[]> raw(new uint8_t[block_bytes]);
     int64_t held_from = -1;  // first sector held back without a data header, or -1
     for (uint64_t i = 0; i < sectors; i += BLOCK_SECTORS) {
+        if (interrupted())
+            return false;
         const uint64_t n = std::min<uint64_t>(BLOCK_SECTORS, sectors - i);
         const size_t want = static_cast<size_t>(std::min<uint64_t>(n * size, bytes - i * size));
         const int rc = read_full_at(in, track.start + i * size, raw.get(), want);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disc.h"
+#include "sector.h"
 
 // A run of sectors of the new image.
 struct Sector_Run {
@@ -26,6 +27,8 @@ struct Tally {
     std::vector<Sector_Run> form2;
     uint64_t left_out = 0;     // sectors after the data track of a lone raw image
     uint32_t missing_bytes = 0;  // bytes missing from the last sector of the image
+    bool descriptor = false;     // sector 16 holds an ISO 9660 primary volume descriptor
+    Sector_State sector16 = Sector_State::Good;  // how sector 16 fared in its check
 };
 
 // Total sectors in runs.
@@ -34,6 +37,6 @@ uint64_t run_total(const std::vector<Sector_Run>& runs);
 // Writes the user data of track's sectors, read from in, to out from its start on. With
 // find_end the track ends at its last sector that carries a data header with its own address
 // (what follows is counted in left_out). On failure gives false with err naming in_name or
-// out_name and the reason.
+// out_name and the reason; an interruption stops it between two blocks, with false.
 bool copy_data_track(int in, const Track& track, bool find_end, int out, const char* in_name, const char* out_name,
                      Tally& tally, std::string* err);

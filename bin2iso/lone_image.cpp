@@ -3,44 +3,49 @@
 #include <cstring>
 #include <map>
 
+#include "iso/descriptors.h"
 #include "sector.h"
 
 namespace {
 
-// Where the primary volume descriptor's identifier lies (ECMA-119 8.4) if the image has
-// sectors of that size with their user data at that offset.
+// Whether sector 16 of an image of sectors of that size with their user data at that offset
+// holds a primary volume descriptor.
 bool descriptor_at(const uint8_t* head, uint64_t head_size, uint32_t sector_size, uint32_t data_offset)
 {
-    const uint64_t at = 16ull * sector_size + data_offset;
-    return at + 6 <= head_size && head[at] == 1 && std::memcmp(head + at + 1, "CD001", 5) == 0;
+    const uint64_t at = uint64_t(DESCRIPTOR_SECTOR) * sector_size + data_offset;
+    return at + VD_VERSION < head_size && is_primary_descriptor(head + at);
 }
 
-// The address of sector 0 and the mode that most probed sectors with a data header agree
-// on; false when no probed sector has one.
-bool raw_consensus(const uint8_t* head, uint64_t head_size, int64_t& base, uint8_t& mode)
+}  // namespace
+
+bool is_primary_descriptor(const uint8_t* data)
 {
+    return data[VD_TYPE] == VD_PRIMARY && std::memcmp(data + VD_IDENTIFIER, "CD001", 5) == 0 && data[VD_VERSION] == 1;
+}
+
+Raw_Probe probe_raw(const uint8_t* head, uint64_t head_size)
+{
+    Raw_Probe probe;
     std::map<int64_t, int> bases;
-    int modes[3] = {0, 0, 0};
+    uint32_t modes[3] = {0, 0, 0};
     for (uint32_t s = 0; s < PROBE_SECTORS && (s + 1) * 2352ull <= head_size; ++s) {
+        ++probe.probed;
         const uint8_t* sector = head + s * 2352ull;
         if (!has_data_header(sector) || header_address(sector) < 0)
             continue;
+        ++probe.headed;
         ++bases[header_address(sector) - static_cast<int64_t>(s)];
         ++modes[sector[15]];
     }
-    if (bases.empty())
-        return false;
     int best = 0;
     for (const auto& [b, count] : bases)
         if (count > best) {
             best = count;
-            base = b;
+            probe.base = b;
         }
-    mode = modes[2] > modes[1] ? 2 : 1;
-    return true;
+    probe.mode = modes[2] > modes[1] ? 2 : 1;
+    return probe;
 }
-
-}  // namespace
 
 bool probe_lone_image(const std::string& file, const uint8_t* head, uint64_t head_size, uint64_t length,
                       Lone_Image& lone)
@@ -49,10 +54,10 @@ bool probe_lone_image(const std::string& file, const uint8_t* head, uint64_t hea
     t.number = 1;
     t.file = file;
     t.end = length;
-    int64_t base = 0;
-    uint8_t mode = 0;
-    if (length >= 2352 && raw_consensus(head, head_size, base, mode)) {
-        t.kind = mode == 1 ? Track_Kind::Mode1 : Track_Kind::Mode2;
+    const Raw_Probe raw = probe_raw(head, head_size);
+    if (length >= 2352 && raw.headed > 0) {
+        const int64_t base = raw.base;
+        t.kind = raw.mode == 1 ? Track_Kind::Mode1 : Track_Kind::Mode2;
         t.sector_size = 2352;
         // An image that begins in track 1's pregap (address below 00:02:00) holds its data
         // from the sector of address 00:02:00 on.

@@ -12,6 +12,22 @@ constexpr uint32_t PROBE_SECTORS = 32;
 // Bytes read for the probe: the probed raw sectors and sector 16 of every layout.
 constexpr uint32_t PROBE_BYTES = (PROBE_SECTORS + 1) * 2352;
 
+// What the first raw sectors of an image say: how many were looked at, how many open with the
+// sync pattern and a data header, the address of sector 0 and the mode most of them agree on.
+struct Raw_Probe {
+    uint32_t probed = 0;
+    uint32_t headed = 0;
+    int64_t base = 0;
+    uint8_t mode = 0;
+};
+
+// Looks at the sectors at 2352-byte steps among the head_size bytes of head.
+Raw_Probe probe_raw(const uint8_t* head, uint64_t head_size);
+
+// Whether the user data of sector 16 (at data) is an ISO 9660 primary volume descriptor
+// (ECMA-119 8.4: type 1, "CD001", version 1).
+bool is_primary_descriptor(const uint8_t* data);
+
 // What a lone image holds: its data track, and whether the track's end must be found.
 struct Lone_Image {
     Track track;

@@ -109,6 +109,16 @@ std::string cue_with_audio(const std::string& file, const std::string& mode, uin
            "    INDEX 00 " + msf(t2 + TRACK2) + "\r\n    INDEX 01 " + msf(t3) + "\r\n";
 }
 
+// The warning for a cue sheet whose data track's mode (on line 2 unless said) is not what its
+// sectors in file are.
+std::string mode_mismatch(const std::string& cue, const char* said, const char* file, const char* found,
+                          const char* layout, int line = 2)
+{
+    return "Warning: the cue sheet " + cue + " gives track 1 as " + said + " (line " + std::to_string(line) +
+           "), which does not match its sectors in " + file + ": they are " + found + " (" + layout +
+           "), and are converted as such";
+}
+
 // What one case lays down and what bin2iso must say about it.
 struct Laid {
     std::string input;
@@ -124,6 +134,19 @@ struct Layout_Case {
     const char* name;
     Layer lay;
 };
+
+// A cue sheet of one data track in disc.bin whose mode is said wrongly: the sectors are
+// converted as what they are, and the mismatch is said.
+Layer mismatched(const std::vector<uint8_t>& bin, const char* said, const char* found, const char* layout,
+                 const std::string& index = "INDEX 01 00:00:00\n")
+{
+    return [=](const std::string& d) {
+        write_bytes(d + "/disc.bin", bin);
+        write_text(d + "/disc.cue", std::string("FILE disc.bin BINARY\nTRACK 01 ") + said + "\n" + index);
+        return Laid{d + "/disc.cue", std::string("track 1 of 1: ") + layout + ", in disc.bin",
+                    {mode_mismatch(d + "/disc.cue", said, "disc.bin", found, layout)}, {}, {}};
+    };
+}
 
 // Expectations of one converted image.
 void expect_converted(const char* name, const Laid& laid, const std::string& out)
@@ -278,6 +301,28 @@ TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
                           "are taken as zeros"},
                          {}};
          }},
+        {"MODE1/2048 in the cue sheet over raw mode-2 sectors, audio tracks after them in the file",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352)));
+             write_text(d + "/disc.cue", cue_with_audio("disc.bin", "MODE1/2048", m.sectors));
+             return Laid{d + "/disc.cue", "track 1 of 3: 2352-byte sectors, mode 2, in disc.bin",
+                         {mode_mismatch(d + "/disc.cue", "MODE1/2048", "disc.bin", "MODE2/2352",
+                                        "2352-byte sectors, mode 2", 4)},
+                         {AUDIO_LEFT_OUT}, {}};
+         }},
+        {"MODE2/2336 in the cue sheet over raw mode-1 sectors",
+         mismatched(wrap_raw(m.iso, Raw_Kind::Mode1_2352), "MODE2/2336", "MODE1/2352", "2352-byte sectors, mode 1")},
+        {"MODE1/2352 in the cue sheet over raw mode-2 sectors",
+         mismatched(wrap_raw(m.iso, Raw_Kind::Mode2_2352), "MODE1/2352", "MODE2/2352", "2352-byte sectors, mode 2")},
+        {"MODE1/2048 in the cue sheet over 2336-byte mode-2 sectors",
+         mismatched(wrap_raw(m.iso, Raw_Kind::Mode2_2336), "MODE1/2048", "MODE2/2336", "2336-byte sectors, mode 2")},
+        {"MODE2/2352 in the cue sheet over an ISO image of 2048-byte sectors, with a stored pregap",
+         mismatched([&] {
+             std::vector<uint8_t> iso(GAP * 2048, 0);
+             append(iso, m.iso);
+             return iso;
+         }(),
+                    "MODE2/2352", "MODE1/2048", "2048-byte sectors, mode 1", "INDEX 00 00:00:00\nINDEX 01 00:02:00\n")},
         {"a lone .bin whose cue sheet beside it is faulty",
          [&](const std::string& d) {
              write_bytes(d + "/disc.bin", wrap_raw(m.iso, Raw_Kind::Mode1_2352));
@@ -419,6 +464,73 @@ TEST(Bin2iso, AnImageCutShortKeepsWhatItHoldsAndSaysSo)
     }
 }
 
+TEST(Bin2iso, NothingIsDoneUnlessTheResultIsAnIso9660Image)
+{
+    const Master& m = master();
+    const std::vector<uint8_t> noise = pattern(2048 * 40, 6);
+    std::vector<uint8_t> first12 = wrap_raw(m.iso, Raw_Kind::Mode1_2352);
+    first12.resize(12 * RAW);
+    auto with_sector16 = [&](const std::function<void(uint8_t*)>& damage) {
+        std::vector<uint8_t> raw = wrap_raw(m.iso, Raw_Kind::Mode2_2352);
+        damage(raw.data() + 16 * RAW);
+        return raw;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bin;
+        const char* mode;  // of the cue sheet beside it; none: the .bin alone
+        std::string error;  // after "Error: ", with IN for the input and OUT for the output
+    } cases[] = {
+        {"a cue sheet whose file holds no known layout", noise, "MODE1/2048",
+         "the cue sheet IN gives track 1 as MODE1/2048 (line 2), but its sectors in disc.bin are of no layout that "
+         "holds an ISO 9660 image: they carry no sync pattern every 2352 bytes, and no sector size puts an ISO 9660 "
+         "primary volume descriptor at sector 16"},
+        {"raw sectors of something other than ISO 9660", wrap_raw(noise, Raw_Kind::Mode1_2352), nullptr,
+         "the image converted from IN lacks an ISO 9660 primary volume descriptor at sector 16, so it is not an "
+         "ISO 9660 image; OUT was not written"},
+        {"sector 16 unreadable", with_sector16([](uint8_t* s) { std::fill(s, s + RAW, 0); }), "MODE2/2352",
+         "the image converted from IN lacks an ISO 9660 primary volume descriptor at sector 16 (sector 16 is "
+         "unreadable: all zeros), so it is not an ISO 9660 image; OUT was not written"},
+        {"sector 16 damaged beyond repair",
+         with_sector16([](uint8_t* s) {
+             for (size_t i = 24; i < 624; ++i)
+                 s[i] ^= 0x3C;
+         }),
+         nullptr,
+         "the image converted from IN lacks an ISO 9660 primary volume descriptor at sector 16 (sector 16 is damaged "
+         "beyond repair), so it is not an ISO 9660 image; OUT was not written"},
+        {"a rip that stops before sector 16", first12, "MODE1/2352",
+         "the image converted from IN lacks an ISO 9660 primary volume descriptor at sector 16 (it has only 12 "
+         "sectors), so it is not an ISO 9660 image; OUT was not written"},
+    };
+    Scratch s;
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(s / "d");
+        std::filesystem::create_directories(s / "d");
+        write_bytes(s / "d/disc.bin", c.bin);
+        std::string input = s / "d/disc.bin";
+        if (c.mode != nullptr) {
+            input = s / "d/disc.cue";
+            write_text(input, std::string("FILE disc.bin BINARY\nTRACK 01 ") + c.mode + "\nINDEX 01 00:00:00\n");
+        }
+        // An older image in the output's place stays as it was.
+        write_text(s / "d/out.iso", "an older image");
+        Run_Result r = run_bin2iso({input, s / "d/out.iso"});
+        std::string error = c.error;
+        error.replace(error.find("IN"), 2, input);
+        if (error.find("OUT") != std::string::npos)
+            error.replace(error.find("OUT"), 3, s / "d/out.iso");
+        EXPECT_EQ(r.status, 1) << c.name;
+        const size_t at = r.out.find("Error: ");
+        EXPECT_EQ(at == std::string::npos ? r.out : r.out.substr(at), "Error: " + error + "\n") << c.name;
+        EXPECT_EQ(r.out.find("Done"), std::string::npos) << c.name;
+        const std::vector<uint8_t> kept = read_file(s / "d/out.iso");
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older image") << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s / "d"), {}), c.mode != nullptr ? 3 : 2)
+            << c.name << ": nothing is left beside the output";
+    }
+}
+
 TEST(Bin2iso, SectorsOutOfPlaceAreNamed)
 {
     const Master& m = master();
@@ -436,39 +548,97 @@ TEST(Bin2iso, SectorsOutOfPlaceAreNamed)
     expect_converted("a sector read twice", laid, s / "out.iso");
 }
 
+// Waits up to ten seconds until a file called name lies somewhere below dir.
+bool appears_below(const std::string& dir, const char* name)
+{
+    for (int i = 0; i < 1000; ++i) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            if (e.path().filename() == name)
+                return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// A stand-in for chdman in folder: a shell script with the given body.
+void fake_chdman(const std::string& folder, const std::string& body)
+{
+    std::filesystem::create_directories(folder);
+    write_text(folder + "/chdman", "#!/bin/sh\n" + body);
+    std::filesystem::permissions(folder + "/chdman", std::filesystem::perms::owner_all);
+}
+
+// Converts chd to out with a chdman that never ends, TMPDIR tmp, and sends sig once chdman's
+// files lie below files; gives how bin2iso ended (a failure when they never appeared).
+Run_Result interrupt_extraction(const std::string& dir, const std::string& tmp, const std::string& chd,
+                                const std::string& out, const std::string& files, int sig)
+{
+    fake_chdman(dir + "/slow", ": > \"$5\"; : > \"$7\"; exec sleep 600\n");
+    const Started run = start_program({"/usr/bin/env", "PATH=" + dir + "/slow:/usr/bin:/bin", "TMPDIR=" + tmp,
+                                       BIN2ISO_BINARY, chd, out},
+                                      dir + "/slow.out");
+    const bool extracting = appears_below(files, "image.bin");
+    EXPECT_TRUE(extracting) << "chdman did not start";
+    kill(run.pid, extracting ? sig : SIGTERM);
+    return wait_for(run);
+}
+
+// The header of a CHD of version 5 whose hunks hold the given logical bytes, and nothing more.
+std::string chd_header(uint64_t logical)
+{
+    std::string head = std::string("MComprHD\0\0\0\x7c\0\0\0\x05", 16) + std::string(16, '\0');
+    for (int shift = 56; shift >= 0; shift -= 8)
+        head += static_cast<char>(logical >> shift);
+    return head + std::string(124 - head.size(), '\0');
+}
+
+// A tmpfs of 256 KiB mounted on a folder for one test, when this user may mount one.
+struct Small_Disk {
+    std::string dir;
+    bool mounted;
+    explicit Small_Disk(const std::string& d)
+        : dir(d), mounted(std::filesystem::create_directories(d) && mount("tmpfs", d.c_str(), "tmpfs", 0, "size=256k") == 0)
+    {
+    }
+    ~Small_Disk()
+    {
+        if (mounted)
+            umount2(dir.c_str(), MNT_DETACH);
+    }
+};
+
 TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
 {
     const Master& m = master();
     Scratch s;
     std::filesystem::create_directories(s / "tmp");
-    // Without chdman, and with one that cannot read the file.
+    // Without chdman: that alone is said.
     write_text(s / "broken.chd", std::string("MComprHD\0\0\0\x7c", 12) + "not a CHD after all");
     Run_Result r = run_program({"/usr/bin/env", "PATH=" + (s / "tmp"), BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Extracting " + (s / "broken.chd") + " with chdman\nError: " + (s / "broken.chd") +
+    EXPECT_EQ(r.out, "Error: " + (s / "broken.chd") +
                          " is a CHD image; reading it needs chdman, which is not installed (install the package "
                          "mame-tools)\n");
 
-    // Interrupted while chdman extracts: chdman is stopped and its files are removed.
-    std::filesystem::create_directories(s / "slow");
-    write_text(s / "slow/chdman", "#!/bin/sh\n: > \"$5\"; : > \"$7\"; exec sleep 600\n");
-    std::filesystem::permissions(s / "slow/chdman", std::filesystem::perms::owner_all);
-    const Started run = start_program({"/usr/bin/env", "PATH=" + (s / "slow") + ":/usr/bin:/bin", "TMPDIR=" + (s / "tmp"),
-                                       BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"},
-                                      s / "slow.out");
-    bool extracting = false;
-    for (int i = 0; i < 1000 && !extracting; ++i) {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(s / "tmp"))
-            extracting = extracting || e.path().filename() == "image.bin";
-        if (!extracting)
-            usleep(10000);
-    }
-    ASSERT_TRUE(extracting);
-    kill(run.pid, SIGTERM);
-    const Run_Result stopped = wait_for(run);
+    // Interrupted while chdman extracts: chdman is stopped, its files are removed, and it is said.
+    const Run_Result stopped = interrupt_extraction(s.dir, s / "tmp", s / "broken.chd", s / "none.iso", s / "tmp", SIGTERM);
     EXPECT_EQ(stopped.signal, SIGTERM);
+    EXPECT_EQ(stopped.out, "Extracting " + (s / "broken.chd") + " with chdman\nInterrupted: " + (s / "none.iso") +
+                               " was not written\n");
     EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "the extracted files are removed";
     EXPECT_NE(run_shell("pgrep -f '^sleep 600$' >/dev/null"), 0) << "chdman is stopped";
+
+    // A chdman that fails tells why in a line before its last: that line is the reason.
+    fake_chdman(s / "failing", "printf 'chdman - MAME Compressed Hunks of Data (CHD) manager 0.251\\nOutput TOC:   %s\\n"
+                               "Extracting, 0.0%% complete... \\rError writing frame 14265 to file (%s): Write error\\n"
+                               "\\nFatal error occurred: 1\\n' \"$5\" \"$5\"; exit 1\n");
+    r = run_program({"/usr/bin/env", "PATH=" + (s / "failing") + ":/usr/bin:/bin", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY,
+                     s / "broken.chd", s / "none.iso"});
+    EXPECT_EQ(r.status, 1);
+    const std::string cue = r.out.substr(r.out.find("(/") + 1, r.out.find(".cue)") + 4 - r.out.find("(/") - 1);
+    EXPECT_EQ(r.out, "Extracting " + (s / "broken.chd") + " with chdman\nError: chdman could not extract " +
+                         (s / "broken.chd") + ": Error writing frame 14265 to file (" + cue + "): Write error\n");
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "nothing of a failed extraction is left";
 
     if (run_shell("command -v chdman >/dev/null") != 0)
         GTEST_SKIP() << "chdman (mame-tools) is not installed";
@@ -476,6 +646,7 @@ TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("Extracting " + (s / "broken.chd") + " with chdman\nError: chdman could not extract " +
                               (s / "broken.chd") + ": ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("Fatal error occurred"), std::string::npos) << "chdman's own reason, not its last line";
     EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "nothing of a failed extraction is left";
     EXPECT_FALSE(std::filesystem::exists(s / "none.iso"));
 
@@ -489,6 +660,57 @@ TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
                          "\nDone: " + std::to_string(m.sectors) + " sectors of 2048 bytes\n");
     EXPECT_TRUE(read_file(s / "out.iso") == m.iso);
     EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "the extracted files are removed";
+}
+
+TEST(Bin2iso, ChdIsExtractedBesideTheOutputWhenTmpdirLacksRoom)
+{
+    const Master& m = master();
+    Scratch s;
+    const Small_Disk tmp(s / "tmp");
+    if (!tmp.mounted)
+        GTEST_SKIP() << "this user cannot mount a small tmpfs";
+    std::filesystem::create_directories(s / "out");
+    const std::string room = "0.3 MB";  // what a tmpfs of 256 KiB has free
+
+    // Interrupted while chdman extracts beside the output: its hidden folder goes too.
+    write_text(s / "big.chd", chd_header(100000ull * 2448));
+    const Run_Result stopped = interrupt_extraction(s.dir, tmp.dir, s / "big.chd", s / "out/big.iso", s / "out", SIGINT);
+    EXPECT_EQ(stopped.signal, SIGINT);
+    EXPECT_EQ(stopped.out, "Extracting " + (s / "big.chd") + " with chdman into a hidden folder beside " +
+                               (s / "out/big.iso") + ", as " + tmp.dir + " has " + room + " free of the 235.3 MB needed\n" +
+                               "Interrupted: " + (s / "out/big.iso") + " was not written\n");
+    EXPECT_TRUE(std::filesystem::is_empty(s / "out")) << "the hidden folder is removed";
+
+    if (run_shell("command -v chdman >/dev/null") != 0)
+        GTEST_SKIP() << "chdman (mame-tools) is not installed";
+    const std::vector<uint8_t> bin = data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352));
+    write_bytes(s / "disc.bin", bin);
+    write_text(s / "disc.cue", cue_with_audio("disc.bin", "MODE2/2352", m.sectors));
+    ASSERT_EQ(run_shell("chdman createcd -i '" + (s / "disc.cue") + "' -o '" + (s / "disc.chd") + "' >/dev/null 2>&1"), 0);
+    Run_Result r = run_program({"/usr/bin/env", "TMPDIR=" + tmp.dir, BIN2ISO_BINARY, s / "disc.chd", s / "out/out.iso"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string beside = "Extracting " + (s / "disc.chd") + " with chdman into a hidden folder beside " +
+                               (s / "out/out.iso") + ", as " + tmp.dir + " has " + room + " free of the ";
+    EXPECT_EQ(r.out.rfind(beside, 0), 0u) << r.out;
+    // What it said it needs holds what chdman wrote.
+    EXPECT_GE(std::stod(r.out.substr(beside.size())) * 1e6, double(bin.size())) << r.out;
+    EXPECT_NE(r.out.find(" MB needed\nConverting "), std::string::npos) << r.out;
+    EXPECT_TRUE(read_file(s / "out/out.iso") == m.iso);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s / "out"), {}), 1) << "the hidden folder is removed";
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.dir));
+
+    // No room there either: said with the sizes, before anything is extracted.
+    const Small_Disk out(s / "small_out");
+    r = run_program({"/usr/bin/env", "TMPDIR=" + tmp.dir, BIN2ISO_BINARY, s / "disc.chd", out.dir + "/out.iso"});
+    EXPECT_EQ(r.status, 1);
+    const std::string no_room = "Error: no room to extract " + (s / "disc.chd") + " with chdman: its files take up to ";
+    EXPECT_EQ(r.out.rfind(no_room, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" MB, and " + tmp.dir + " has " + room + " free; beside the output, " + out.dir + " has " + room +
+                         " free of the "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" MB needed with the new image\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(out.dir));
 }
 
 TEST(Bin2iso, CueSheetErrorsNameTheFileTheLineAndTheFault)
@@ -578,7 +800,7 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
 
     r = run_bin2iso({s / "mode1.bin", s / "mode1.bin"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error: " + (s / "mode1.bin") + " is the input image " + (s / "mode1.bin") +
+    EXPECT_EQ(r.out, "Error: the output is the input image " + (s / "mode1.bin") +
                          " itself; name another file for the output\n");
 
     // The .bin a cue sheet names is an input too.
@@ -586,8 +808,13 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
     const std::vector<uint8_t> bin = read_file(s / "mode1.bin");
     r = run_bin2iso({s / "mode1.cue", s / "mode1.bin"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error: " + (s / "mode1.bin") + " is " + (s / "mode1.bin") + ", which " + (s / "mode1.cue") +
-                         " reads; name another file for the output\n");
+    EXPECT_EQ(r.out, "Error: the output is the file " + (s / "mode1.bin") + " that " + (s / "mode1.cue") +
+                         " names; name another file for the output\n");
+    EXPECT_TRUE(read_file(s / "mode1.bin") == bin);
+    // Named otherwise, the output is named too.
+    r = run_bin2iso({s / "mode1.cue", s / "./mode1.bin"});
+    EXPECT_EQ(r.out, "Error: the output " + (s / "./mode1.bin") + " is the file " + (s / "mode1.bin") + " that " +
+                         (s / "mode1.cue") + " names; name another file for the output\n");
     EXPECT_TRUE(read_file(s / "mode1.bin") == bin);
 
     r = run_bin2iso({s / "mode1.bin", "/dev/full"});
@@ -608,7 +835,40 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
         umount2((s / "disk").c_str(), MNT_DETACH);
     }
 
-    r = run_bin2iso({s / "mode1.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind("Usage: bin2iso INPUT OUTPUT\n", 0), 0u);
+    // Asked for, the usage is no error; given the wrong number of names, it is.
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } usages[] = {{{s / "mode1.bin"}, 1}, {{}, 1}, {{"--help"}, 0}, {{"-h"}, 0}, {{s / "mode1.bin", s / "out.iso", "-h"}, 1}};
+    for (const auto& u : usages) {
+        r = run_bin2iso(u.args);
+        EXPECT_EQ(r.status, u.status) << u.args.size();
+        EXPECT_EQ(r.out.rfind("Usage: bin2iso INPUT OUTPUT\n", 0), 0u);
+    }
+}
+
+TEST(Bin2iso, AnInterruptedConversionSaysSoAndEndsByTheSignal)
+{
+    const Master& m = master();
+    Scratch s;
+    write_bytes(s / "disc.bin", wrap_raw(m.iso, Raw_Kind::Mode2_2352));
+    // The output is a pipe this test reads slowly, so that the conversion is surely under way
+    // when the signal comes.
+    ASSERT_EQ(mkfifo((s / "out.iso").c_str(), 0600), 0);
+    const Started run = start_program({BIN2ISO_BINARY, s / "disc.bin", s / "out.iso"}, s / "run.out");
+    const int pipe = open((s / "out.iso").c_str(), O_RDONLY);
+    ASSERT_GE(pipe, 0);
+    std::vector<char> buffer(4096);
+    size_t got = 0;
+    for (ssize_t n; got < buffer.size() && (n = read(pipe, buffer.data(), buffer.size() - got)) > 0;)
+        got += static_cast<size_t>(n);
+    kill(run.pid, SIGHUP);
+    for (ssize_t n; (n = read(pipe, buffer.data(), buffer.size())) > 0;)
+        got += static_cast<size_t>(n);
+    close(pipe);
+    const Run_Result r = wait_for(run);
+    EXPECT_EQ(r.signal, SIGHUP);
+    EXPECT_LT(got, m.iso.size()) << "it stopped before the end";
+    EXPECT_EQ(r.out, "Converting " + (s / "disc.bin") + " (2352-byte sectors, mode 2) to " + (s / "out.iso") +
+                         "\nInterrupted: " + (s / "out.iso") + " was not written\n");
 }

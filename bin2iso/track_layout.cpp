@@ -1,0 +1,144 @@
+#include "track_layout.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "ecc.h"
+#include "fileio/io.h"
+#include "iso/descriptors.h"
+#include "lone_image.h"
+#include "sector.h"
+
+namespace {
+
+// A layout a data track may have: its sector size, mode, and where its user data begins.
+struct Layout {
+    uint32_t size;
+    Track_Kind kind;
+    uint32_t data;
+};
+
+// The layouts tried when the sectors carry no sync pattern, after the described one.
+constexpr Layout LAYOUTS[] = {
+    {USER_DATA, Track_Kind::Mode1, 0},
+    {MODE2_BODY, Track_Kind::Mode2, BODY_DATA},
+    {RAW_SECTOR, Track_Kind::Mode1, MODE1_DATA},
+    {RAW_SECTOR, Track_Kind::Mode2, MODE2_DATA},
+};
+
+// Where the user data of a track's sectors begins.
+uint32_t data_offset(const Track& t)
+{
+    if (t.sector_size == RAW_SECTOR)
+        return t.kind == Track_Kind::Mode1 ? MODE1_DATA : MODE2_DATA;
+    return t.sector_size == MODE2_BODY ? BODY_DATA : 0;
+}
+
+// disc with its data track in the given sector size and mode, the bytes of its file laid out
+// again; false when the description gives no times to lay them out by, or the track would
+// begin past the end of its file.
+bool laid_out_as(const Disc& disc, size_t data, uint32_t size, Track_Kind kind, uint64_t file_bytes, Disc& laid)
+{
+    laid = disc;
+    Track& t = laid.tracks[data];
+    t.kind = kind;
+    if (size == t.sector_size)
+        return true;
+    if (t.start_frame < 0)
+        return false;
+    t.sector_size = size;
+    size_t from = 0, to = 0;
+    tracks_of_file(laid, data, from, to);
+    std::string fault;
+    return lay_out_file(laid.tracks, from, to, file_bytes, &fault);
+}
+
+// Whether sector 16 of the track t holds a primary volume descriptor; rc takes the code of a
+// read that failed.
+bool descriptor_in(int fd, const Track& t, int& rc)
+{
+    uint8_t head[VD_VERSION + 1];
+    const uint64_t at = t.start + uint64_t(DESCRIPTOR_SECTOR) * t.sector_size + data_offset(t);
+    if (at + sizeof head > t.end)
+        return false;
+    const int got = read_full_at(fd, at, head, sizeof head);
+    if (got != 0 && got != IO_SHORT)
+        rc = got;
+    return got == 0 && is_primary_descriptor(head);
+}
+
+// Sets err for a failed read of file; gives false.
+bool read_failed(const std::string& file, int rc, std::string* err)
+{
+    *err = "could not read " + file + ": " + io_reason(rc == IO_SHORT ? EIO : rc);
+    return false;
+}
+
+// The layout of the track's sectors, laid out in found: raw when most of its first sectors
+// carry the sync pattern and a data header; else the first layout, the described one first,
+// in which sector 16 holds a primary volume descriptor (known false when there is none). False
+// with err when the file cannot be read.
+bool find_layout(int fd, const Disc& disc, size_t data, uint64_t file_bytes, Disc& found, bool& known,
+                 std::string* err)
+{
+    known = true;
+    const Track& described = disc.tracks[data];
+    if (laid_out_as(disc, data, RAW_SECTOR, described.kind, file_bytes, found)) {
+        const Track& t = found.tracks[data];
+        const uint64_t want = std::min<uint64_t>(uint64_t(PROBE_SECTORS) * RAW_SECTOR, t.end - t.start);
+        std::unique_ptr<uint8_t[]> head(new uint8_t[want + 1]);
+        const int rc = read_full_at(fd, t.start, head.get(), want);
+        if (rc != 0)
+            return read_failed(t.file, rc, err);
+        const Raw_Probe raw = probe_raw(head.get(), want);
+        if (raw.probed > 0 && raw.headed * 2 > raw.probed) {
+            found.tracks[data].kind = raw.mode == 1 ? Track_Kind::Mode1 : Track_Kind::Mode2;
+            return true;
+        }
+    }
+    int rc = 0;
+    if (descriptor_in(fd, described, rc)) {
+        found = disc;
+        return true;
+    }
+    for (const Layout& l : LAYOUTS) {
+        // A 2048-byte track keeps its described mode: nothing in its sectors tells it.
+        const Track_Kind kind = l.size == USER_DATA && described.sector_size == USER_DATA ? described.kind : l.kind;
+        if (rc == 0 && laid_out_as(disc, data, l.size, kind, file_bytes, found) &&
+            descriptor_in(fd, found.tracks[data], rc))
+            return true;
+    }
+    if (rc != 0)
+        return read_failed(described.file, rc, err);
+    known = false;
+    return true;
+}
+
+}  // namespace
+
+bool settle_track_layout(Disc& disc, size_t data, Layout_Finding& finding, std::string* err)
+{
+    const Track& t = disc.tracks[data];
+    finding = {mode_name(t), "", false};
+    const int fd = open(t.file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int64_t length = fd < 0 ? -1 : file_size(fd);
+    if (length < 0) {
+        *err = "cannot open " + t.file + ": " + io_reason(last_error());
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    Disc found;
+    const bool read = find_layout(fd, disc, data, static_cast<uint64_t>(length), found, finding.known, err);
+    close(fd);
+    if (!read || !finding.known)
+        return read;
+    const Track& f = found.tracks[data];
+    if (f.sector_size != t.sector_size || f.kind != t.kind)
+        finding.found = mode_name(f);
+    disc = found;
+    return true;
+}
