@@ -25,8 +25,9 @@ struct File_Facts {
     bool exists = false;
     bool folder = false;
     bool readable = false;
+    bool executable = false;  // a file that can be run
     qint64 size = 0;
-    QString reason;  // why it cannot be read, when it exists and cannot
+    QString reason;  // why it cannot be read (or else run), when it exists and cannot
 };
 
 // A folder's file system, as far as a run needs it.

@@ -17,6 +17,21 @@ const char* const BAD_LBA =
 const char* const BAD_SIZE =
     "The Size box must hold the size of the dummy file in bytes: a whole number from 0 to 4294967295.";
 
+// What keeps a program of the run from being run, or an empty text.
+QString program_refusal(Platform& platform, const QString& program)
+{
+    const QFileInfo path(program);
+    const QString reinstall = "; install VintrelFrontEnd again, which brings it.";
+    const File_Facts facts = platform.file_facts(program);
+    if (!facts.exists)
+        return "The program " + path.fileName() + " is missing from " + path.absolutePath() +
+               ", the folder VintrelFrontEnd runs it from" + reinstall;
+    if (facts.folder || !facts.executable)
+        return "The program " + path.fileName() + " in " + path.absolutePath() + " cannot be run (" +
+               (facts.folder ? QStringLiteral("it is a folder") : facts.reason) + ")" + reinstall;
+    return QString();
+}
+
 // What is wrong with the input image, or an empty text.
 QString input_refusal(Platform& platform, const QString& input)
 {
@@ -96,6 +111,13 @@ QString refusal(const Run_Request& request, Platform& platform, Run_Placement& p
 {
     const QString input = box_path(request.input);
     const QString output = box_path(request.output);
+    // The programs first: no entry of the user's can make up for a missing one.
+    for (const QString& program : request.mode == MODE_DUMMY ? QStringList{request.vintrel}
+                                                              : QStringList{request.converter, request.vintrel}) {
+        const QString refused = program_refusal(platform, program);
+        if (!refused.isEmpty())
+            return refused;
+    }
     quint32 number = 0;
     if (request.mode == MODE_DUMMY) {
         if (output.isEmpty())

@@ -29,6 +29,7 @@ public:
         QByteArray bytes;
         qint64 size = -1;
         bool readable = true;
+        bool executable = false;
     };
 
     QString folder = "/opt/vintrel app";
@@ -52,6 +53,8 @@ public:
             folders[f] = Storage{true, QString(), 1, 1000LL * 1000 * 1000 * 1000};
         scripts["bin2iso"].writes = 2;
         scripts["vintrel"].writes = 3;
+        for (const char* program : {"bin2iso", "vintrel"})
+            files[folder + "/" + QString(program)] = File{"program", -1, true, true};
     }
 
     // Adds an entry to the log.
@@ -97,10 +100,10 @@ public:
         File_Facts facts;
         if (files.contains(path)) {
             const File& f = files[path];
-            facts = {true, false, f.readable, f.size < 0 ? f.bytes.size() : f.size,
-                     f.readable ? QString() : "Permission denied"};
+            facts = {true, false, f.readable, f.executable, f.size < 0 ? f.bytes.size() : f.size,
+                     f.readable && f.executable ? QString() : "Permission denied"};
         } else if (folders.contains(path)) {
-            facts = {true, true, true, 0, QString()};
+            facts = {true, true, true, false, 0, QString()};
         }
         return facts;
     }
