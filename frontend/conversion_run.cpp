@@ -102,8 +102,14 @@ void program_wrote(Conversion_Run& run, const QString& text)
     run.lines += lines;
     if (!lines.isEmpty())
         run.view->add_details(lines);
-    if (!run.cancelling)
-        run.view->show_progress(progress_in(run.pending));
+    if (run.cancelling)
+        return;
+    // A line that settles where the progress line stood ends the figure: the copy is over (or
+    // a message cut in), and the step goes on without one until a progress line is drawn again.
+    // A progress line that arrives in pieces changes nothing meanwhile.
+    const Step_Progress progress = progress_in(run.pending);
+    if (progress.percent >= 0 || !lines.isEmpty())
+        run.view->show_progress(progress);
 }
 
 // The program of the step has ended with status.

@@ -27,6 +27,13 @@ QString duration_text(double seconds)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Shows work going on without a figure.
+void show_busy(QProgressBar* bar)
+{
+    bar->setRange(0, 0);
+    bar->setFormat(QString());
+}
+
 }  // namespace
 
 void frmmain::set_running(bool running)
@@ -70,14 +77,15 @@ void frmmain::show_step(int n, int m, const QString& text)
 {
     Label3->set_full_text(QStringLiteral("Step %1 of %2: %3").arg(n).arg(m).arg(text));
     // Busy until the program tells its progress.
-    Progress1->setRange(0, 0);
-    Progress1->setFormat(QString());
+    show_busy(Progress1);
 }
 
 void frmmain::show_progress(const Step_Progress& progress)
 {
-    if (progress.percent < 0)
+    if (progress.percent < 0) {
+        show_busy(Progress1);
         return;
+    }
     QString format = QStringLiteral("%p%");
     if (progress.bytes_per_second > 0)
         format += QStringLiteral("   %1 MB/s").arg(progress.bytes_per_second / 1e6, 0, 'f', 1);
@@ -91,8 +99,7 @@ void frmmain::show_progress(const Step_Progress& progress)
 void frmmain::show_cancelling()
 {
     Label3->set_full_text(QString::fromUtf8("Cancelling\u2026"));
-    Progress1->setRange(0, 0);
-    Progress1->setFormat(QString());
+    show_busy(Progress1);
     Command4->setEnabled(false);
 }
 
