@@ -374,7 +374,12 @@ void frmmain::closeEvent(QCloseEvent* event)
     // The run stops first: its program is stopped and what it made removed; then the window
     // closes, and with it the program.
     event->ignore();
-    if (state.CloseAfterRun || !platform.ask(this, QUIT_QUESTION, APPLICATION_TITLE))
+    if (state.CloseAfterRun || asking_to_quit_)
+        return;
+    asking_to_quit_ = true;
+    const bool quit = platform.ask(this, QUIT_QUESTION, APPLICATION_TITLE);
+    asking_to_quit_ = false;
+    if (!quit)
         return;
     if (running())
         quit_now();

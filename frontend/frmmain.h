@@ -113,6 +113,7 @@ private:
     Conversion_Run run_;
     QString proposed_output_;  // the output name the form proposed, while the box holds it
     QPointer<QWidget> focus_before_run_;  // where the keyboard was when the run started
+    bool asking_to_quit_ = false;         // the question on closing during a run is open
 };
 
 // The output name proposed for an input image: NAME.iso beside it, or NAME-gs2.iso when that

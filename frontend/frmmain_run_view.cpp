@@ -111,6 +111,10 @@ void frmmain::add_details(const QStringList& lines)
 
 void frmmain::run_ended(const Run_Report& result)
 {
+    // A question whether to cancel the run has lost its reason: it goes, and the result shows
+    // as for any run (the user may need its warnings); closing then needs no question.
+    if (asking_to_quit_)
+        platform.withdraw_dialogs();
     set_running(false);
     Label3->set_full_text(result.message.section(QLatin1Char('\n'), 0, 0));
     Progress1->setRange(0, 100);

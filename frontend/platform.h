@@ -90,6 +90,10 @@ public:
     // A modal question with Yes and No, No the default; gives true for Yes.
     virtual bool ask(QWidget* parent, const QString& question, const QString& title) = 0;
 
+    // Closes the modal dialogs that are open, each as if the user had cancelled it (No, OK,
+    // Cancel); returns at once, and the calls that show them return afterwards.
+    virtual void withdraw_dialogs() = 0;
+
     // The open or save dialog, proposing proposed and offering filter ("description|pattern|..."):
     // gives true with the chosen path when the user confirms, false when the user cancels.
     virtual bool show_open(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen) = 0;

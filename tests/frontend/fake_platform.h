@@ -3,6 +3,7 @@
 // file system of its own, and plays the programs it "starts": each writes the pieces of
 // output it was given, one per turn of the event loop, and ends with the status it was given.
 
+#include <QEventLoop>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -45,6 +46,7 @@ public:
     QList<QPair<QString, QString>> same;       // pairs of paths that name one file
     std::function<void(const QString& entry)> on_log;  // called with each entry as it is logged
     QString replace_error;                     // replace_file fails with it when set
+    bool hold_questions = false;               // a question stays open until withdrawn (then No)
     int turns = 0;                             // turns of the event loop that programs took
 
     Fake_Platform()
@@ -165,7 +167,23 @@ public:
     bool ask(QWidget*, const QString& question, const QString&) override
     {
         note("ask " + question);
+        if (hold_questions) {
+            QEventLoop open;
+            held = &open;
+            QTimer::singleShot(10000, &open, &QEventLoop::quit);
+            open.exec();
+            held = nullptr;
+            note("question closed");
+            return false;
+        }
         return !replies.isEmpty() && replies.takeFirst();
+    }
+
+    void withdraw_dialogs() override
+    {
+        note("withdraw dialogs");
+        if (held != nullptr)
+            held->quit();
     }
 
     bool show_open(QWidget*, const QString& name, const QString& filter, QString& chosen) override
@@ -198,6 +216,7 @@ private:
     };
     QHash<Program_Id, Program> programs;
     Program_Id last = 0;
+    QEventLoop* held = nullptr;  // the loop of the question held open
     int made_folders = 0;
 
     // One turn of a program: its next piece of output, or its end.
