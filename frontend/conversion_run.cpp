@@ -245,6 +245,9 @@ bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Ru
         return false;
     if (request.mode != MODE_DUMMY)
         view.tell(Message_Kind::Information, PATIENCE);
+    // The window may have been closed while it asked or told.
+    if (view.closing())
+        return false;
     QString error;
     if (!make_folders(run, placement, error)) {
         clean_up(run);

@@ -359,6 +359,8 @@ bool frmmain::running() const
 void frmmain::quit_now()
 {
     state.CloseAfterRun = true;
+    // Nobody is left to answer a dialog; each one gives its cancelling answer.
+    platform.withdraw_dialogs();
     if (running())
         cancel_run(run_);
     else

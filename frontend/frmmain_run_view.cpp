@@ -67,6 +67,11 @@ void frmmain::tell(Message_Kind kind, const QString& text)
     platform.message_box(this, kind, text, APPLICATION_TITLE);
 }
 
+bool frmmain::closing() const
+{
+    return state.CloseAfterRun;
+}
+
 void frmmain::run_started()
 {
     Text7->clear();

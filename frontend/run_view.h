@@ -30,6 +30,8 @@ public:
     virtual bool confirm(const QString& question) = 0;
     // Tells something, modally, before anything starts.
     virtual void tell(Message_Kind kind, const QString& text) = 0;
+    // Whether the view is going away, so that no run may start any more.
+    virtual bool closing() const = 0;
     // The run has started: the form takes no input but Cancel.
     virtual void run_started() = 0;
     // Step n of m has started.
