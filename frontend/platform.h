@@ -48,7 +48,8 @@ public:
     // The folder that holds the front-end's program file, without a trailing slash.
     virtual QString application_folder() = 0;
 
-    // The user's temporary folder ($TMPDIR, else /tmp).
+    // The user's temporary folder ($TMPDIR, else /tmp), which the started programs are given
+    // as their TMPDIR.
     virtual QString temporary_folder() = 0;
 
     // Starts command[0] with the other entries as its arguments, each one argument, and

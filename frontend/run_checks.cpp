@@ -72,15 +72,6 @@ QString output_refusal(Platform& platform, const Run_Request& request, const QSt
     return QString();
 }
 
-// The refusal for too little room, or an empty text.
-QString room_refusal(const QString& folder, const QString& what, qint64 needed, qint64 free)
-{
-    if (needed <= free)
-        return QString();
-    return "There is not enough room in " + folder + " for " + what + ": it needs about " + size_text(needed) +
-           ", and " + size_text(qMax<qint64>(0, free)) + " are free.";
-}
-
 }  // namespace
 
 QString box_path(const QString& text)
@@ -139,20 +130,13 @@ QString refusal(const Run_Request& request, Platform& platform, Run_Placement& p
     const QString refused = output_refusal(platform, request, input, output, out);
     if (!refused.isEmpty())
         return refused;
-    const QString folder = QFileInfo(output).absolutePath();
-    if (request.mode == MODE_DUMMY)
-        return room_refusal(folder, "the dummy file", number, out.free);
-    const qint64 converted = iso_size_estimate(platform, input);
-    if (request.mode == MODE_PATCHER) {
-        placement.intermediate_in_temporary = false;
-        return room_refusal(folder, "the patched copy", converted, out.free);
+    Run_Sizes sizes;
+    if (request.mode == MODE_DUMMY) {
+        sizes.dummy = number;
+    } else {
+        sizes.converted = iso_size_estimate(platform, input);
+        sizes.extracted = extracted_size(platform, input);
     }
-    // The converted image goes to the temporary folder when it has room there, else beside the
-    // output; both count where they share one file system.
-    const Storage temporary = platform.storage(platform.temporary_folder());
-    placement.intermediate_in_temporary = temporary.writable && temporary.free >= converted;
-    const bool shared = !placement.intermediate_in_temporary || temporary.device == out.device;
-    return shared ? room_refusal(folder, "the converted image and the new image", converted + converted + HOLE_BYTES,
-                                 out.free)
-                  : room_refusal(folder, "the new image", converted + HOLE_BYTES, out.free);
+    return room_refusal(request.mode, sizes, QFileInfo(output).absolutePath(), out,
+                        platform.storage(platform.temporary_folder()), placement);
 }

@@ -180,8 +180,11 @@ private slots:
                      {"/in/game.iso", 2048 * 500},  {"/in/game.cue", 2048 * 2000}, {"/in/clone.ccd", 2048 * 10},
                      {"/in/v5.chd", 2048 * 2450},   {"/in/v4.chd", 2048 * 62},     {"/in/bad.chd", 0},
                      {"/in/missing.bin", 0}};
-        for (const auto& c : cases)
+        for (const auto& c : cases) {
             QCOMPARE(iso_size_estimate(p, c.input), c.bytes);
+            // What chdman extracts of a CHD first: the same sectors, raw.
+            QCOMPARE(extracted_size(p, c.input), QString(c.input).endsWith(".chd") ? c.bytes / 2048 * 2352 : 0);
+        }
         QCOMPARE(image_files(p, "/in/game.cue"), QStringList({"/in/game.cue", "/in/raw.bin", "/in/m2.img", "/in/gone.bin"}));
         QCOMPARE(image_files(p, "/in/clone.ccd"), QStringList({"/in/clone.ccd", "/in/clone.img", "/in/clone.sub"}));
         QCOMPARE(image_files(p, "/in/raw.bin"), QStringList({"/in/raw.bin"}));
