@@ -69,6 +69,6 @@ int main(int argc, char** argv)
     form.show();
     // A window destroyed by another program is closed as well, without a question: nobody
     // could answer it.
-    watch_window_destroyed(&form, [&form] { form.quit_now(); });
+    const auto watch = watch_window_destroyed(&form, [&form] { form.quit_now(); });
     return app.exec();
 }

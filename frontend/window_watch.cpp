@@ -1,6 +1,5 @@
 #include "window_watch.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
@@ -37,10 +36,10 @@ private:
 
 }  // namespace
 
-void watch_window_destroyed(QWidget* window, std::function<void()> gone)
+std::unique_ptr<QAbstractNativeEventFilter> watch_window_destroyed(QWidget* window, std::function<void()> gone)
 {
-    auto* watch = new Destroy_Watch(window, std::move(gone));
-    QCoreApplication::instance()->installNativeEventFilter(watch);
-    // The filter lasts as long as the application.
-    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [watch] { delete watch; });
+    auto watch = std::make_unique<Destroy_Watch>(window, std::move(gone));
+    // Taken out of the application's filters again as it is destroyed.
+    QCoreApplication::instance()->installNativeEventFilter(watch.get());
+    return watch;
 }
