@@ -5,7 +5,6 @@
 #include <QUrl>
 
 #include "image_size.h"
-#include "run_output.h"
 
 namespace {
 
