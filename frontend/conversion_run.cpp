@@ -24,10 +24,11 @@ QList<Run_Step> steps_of(const Conversion_Run& run, const QString& intermediate)
         QStringList tool = {r.vintrel, r.mode == MODE_AUTO ? "a" : "n", intermediate, run.new_output};
         if (r.mode == MODE_NORMAL && box_number(r.lba, number))
             tool << QString::number(number);
-        return {{{r.converter, run.input, intermediate}, convert}, {tool, "Building " + run.output + " with vintrel"}};
+        return {{{r.converter, run.input, intermediate}, convert, true},
+                {tool, "Building " + run.output + " with vintrel"}};
     }
     case MODE_PATCHER:
-        return {{{r.converter, run.input, intermediate}, convert},
+        return {{{r.converter, run.input, intermediate}, convert, true},
                 {{r.vintrel, "p", intermediate}, "Patching the converted copy of " + run.input + " with vintrel"}};
     default:
         box_number(r.size, number);
@@ -92,6 +93,36 @@ void complete(Conversion_Run& run)
     finish(run, Run_Outcome::Done, done_message(run));
 }
 
+// bin2iso's warnings as they hold for the output, once vintrel's step (whose lines the run
+// holds) has ended: the sectors they list moved past the hole vintrel inserted, or said to
+// be the converted image's where vintrel did not tell the hole.
+QStringList converter_warnings_in_output(Conversion_Run& run)
+{
+    if (run.request.mode != MODE_AUTO && run.request.mode != MODE_NORMAL)
+        return run.converter_warnings;
+    quint32 start = 0, count = 0;
+    const bool told = (run.request.mode == MODE_AUTO ? told_number(run.lines, "^LBA selected : (\\d+)$", start)
+                                                     : box_number(run.request.lba, start)) &&
+                      told_number(run.lines, "^Finished inserting (\\d+) sectors", count);
+    QStringList moved;
+    for (const QString& line : run.converter_warnings) {
+        // A line that lists sectors is one whose numbers a hole at sector 0 would change.
+        const bool lists_sectors = with_moved_sectors(line, 0, 1) != line;
+        if (!lists_sectors)
+            moved << line;
+        else if (told)
+            moved << with_moved_sectors(line, start, count);
+        else
+            moved << line + " (sector numbers of the image bin2iso wrote, before vintrel inserted sectors)";
+    }
+    if (told && moved != run.converter_warnings)
+        run.view->add_details({QStringLiteral("In %1, the sectors of bin2iso's lines from sector %2 on lie %3 sectors later.")
+                                   .arg(run.output)
+                                   .arg(start)
+                                   .arg(count)});
+    return moved;
+}
+
 // Starts step number step of the run.
 void start_step(Conversion_Run& run, int step);
 
@@ -102,8 +133,14 @@ void program_wrote(Conversion_Run& run, const QString& text)
     run.lines += lines;
     if (!lines.isEmpty())
         run.view->add_details(lines);
-    if (!run.cancelling)
-        run.view->show_progress(progress_in(run.pending));
+    if (run.cancelling)
+        return;
+    // A line that settles where the progress line stood ends the figure: the copy is over (or
+    // a message cut in), and the step goes on without one until a progress line is drawn again.
+    // A progress line that arrives in pieces changes nothing meanwhile.
+    const Step_Progress progress = progress_in(run.pending);
+    if (progress.percent >= 0 || !lines.isEmpty())
+        run.view->show_progress(progress);
 }
 
 // The program of the step has ended with status.
@@ -126,8 +163,13 @@ void program_ended(Conversion_Run& run, int status)
         finish(run, Run_Outcome::Failed, message);
         return;
     }
+    QStringList warnings;
     for (const QString& line : warning_lines(run.lines))
-        run.warnings << with_names(line, run.names);
+        warnings << with_names(line, run.names);
+    if (step.converter)
+        run.converter_warnings += warnings;
+    else
+        run.warnings += converter_warnings_in_output(run) + warnings;
     if (run.step + 1 < run.steps.size())
         start_step(run, run.step + 1);
     else
@@ -203,6 +245,9 @@ bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Ru
         return false;
     if (request.mode != MODE_DUMMY)
         view.tell(Message_Kind::Information, PATIENCE);
+    // The window may have been closed while it asked or told.
+    if (view.closing())
+        return false;
     QString error;
     if (!make_folders(run, placement, error)) {
         clean_up(run);

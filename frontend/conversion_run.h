@@ -17,6 +17,7 @@
 struct Run_Step {
     QStringList command;
     QString text;
+    bool converter = false;  // the step of bin2iso, whose image vintrel then works on
 };
 
 // A run, from the press of Convert to its end.
@@ -37,6 +38,7 @@ struct Conversion_Run {
     QString pending;               // what the program wrote that is not a whole line yet
     QStringList lines;             // its whole lines
     QStringList warnings;          // the programs' warnings, in the user's names
+    QStringList converter_warnings;  // bin2iso's, in the sectors of the image it wrote
     bool active = false;           // a program of the run is running
     bool cancelling = false;       // Cancel was asked for
 };

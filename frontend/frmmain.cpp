@@ -197,11 +197,9 @@ frmmain::frmmain(Platform& platform_layer)
         setTabOrder(order[i], order[i + 1]);
 
     Text1->dropped = [this](const QString& path) { open_input(path); };
-    // A typed input proposes its output once the keyboard moves on (Enter converts as it is).
-    connect(Text1, &QLineEdit::editingFinished, this, [this] {
-        if (!Text1->hasFocus())
-            propose_output(box_path(Text1->text()));
-    });
+    // The output follows the input as it stands, however it changed (typed, pasted, dropped,
+    // browsed), so that Enter converts it to its own name at any moment.
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) { propose_output(box_path(text)); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
@@ -230,8 +228,7 @@ frmmain::frmmain(Platform& platform_layer)
 
 frmmain::~frmmain()
 {
-    // The input box loses the keyboard as the window goes; that must not reach a form that is
-    // half gone.
+    // The input box's signals must not reach a form that is half gone.
     disconnect(Text1, nullptr, this, nullptr);
 }
 
@@ -280,6 +277,7 @@ void frmmain::open_input(const QString& path)
 {
     // A relative path names a file of the folder the program was started in.
     Text1->setText(box_path(path));
+    // The same path again changes no text, and proposes nothing by itself.
     propose_output(box_path(path));
 }
 
@@ -361,6 +359,8 @@ bool frmmain::running() const
 void frmmain::quit_now()
 {
     state.CloseAfterRun = true;
+    // Nobody is left to answer a dialog; each one gives its cancelling answer.
+    platform.withdraw_dialogs();
     if (running())
         cancel_run(run_);
     else
@@ -376,7 +376,12 @@ void frmmain::closeEvent(QCloseEvent* event)
     // The run stops first: its program is stopped and what it made removed; then the window
     // closes, and with it the program.
     event->ignore();
-    if (state.CloseAfterRun || !platform.ask(this, QUIT_QUESTION, APPLICATION_TITLE))
+    if (state.CloseAfterRun || asking_to_quit_)
+        return;
+    asking_to_quit_ = true;
+    const bool quit = platform.ask(this, QUIT_QUESTION, APPLICATION_TITLE);
+    asking_to_quit_ = false;
+    if (!quit)
         return;
     if (running())
         quit_now();

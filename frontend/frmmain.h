@@ -80,12 +80,14 @@ public:
     void open_input(const QString& path);
     // Whether a run is in progress.
     bool running() const;
-    // Stops the run in progress without asking and closes the window once it has stopped.
+    // Stops the run in progress without asking, closes the open dialogs, and closes the window
+    // once the run has stopped; no run starts any more.
     void quit_now();
 
     // The view of the run.
     bool confirm(const QString& question) override;
     void tell(Message_Kind kind, const QString& text) override;
+    bool closing() const override;
     void run_started() override;
     void show_step(int n, int m, const QString& text) override;
     void show_progress(const Step_Progress& progress) override;
@@ -113,6 +115,7 @@ private:
     Conversion_Run run_;
     QString proposed_output_;  // the output name the form proposed, while the box holds it
     QPointer<QWidget> focus_before_run_;  // where the keyboard was when the run started
+    bool asking_to_quit_ = false;         // the question on closing during a run is open
 };
 
 // The output name proposed for an input image: NAME.iso beside it, or NAME-gs2.iso when that

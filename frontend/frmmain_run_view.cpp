@@ -27,6 +27,13 @@ QString duration_text(double seconds)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Shows work going on without a figure.
+void show_busy(QProgressBar* bar)
+{
+    bar->setRange(0, 0);
+    bar->setFormat(QString());
+}
+
 }  // namespace
 
 void frmmain::set_running(bool running)
@@ -60,6 +67,11 @@ void frmmain::tell(Message_Kind kind, const QString& text)
     platform.message_box(this, kind, text, APPLICATION_TITLE);
 }
 
+bool frmmain::closing() const
+{
+    return state.CloseAfterRun;
+}
+
 void frmmain::run_started()
 {
     Text7->clear();
@@ -70,14 +82,15 @@ void frmmain::show_step(int n, int m, const QString& text)
 {
     Label3->set_full_text(QStringLiteral("Step %1 of %2: %3").arg(n).arg(m).arg(text));
     // Busy until the program tells its progress.
-    Progress1->setRange(0, 0);
-    Progress1->setFormat(QString());
+    show_busy(Progress1);
 }
 
 void frmmain::show_progress(const Step_Progress& progress)
 {
-    if (progress.percent < 0)
+    if (progress.percent < 0) {
+        show_busy(Progress1);
         return;
+    }
     QString format = QStringLiteral("%p%");
     if (progress.bytes_per_second > 0)
         format += QStringLiteral("   %1 MB/s").arg(progress.bytes_per_second / 1e6, 0, 'f', 1);
@@ -91,8 +104,7 @@ void frmmain::show_progress(const Step_Progress& progress)
 void frmmain::show_cancelling()
 {
     Label3->set_full_text(QString::fromUtf8("Cancelling\u2026"));
-    Progress1->setRange(0, 0);
-    Progress1->setFormat(QString());
+    show_busy(Progress1);
     Command4->setEnabled(false);
 }
 
@@ -104,6 +116,10 @@ void frmmain::add_details(const QStringList& lines)
 
 void frmmain::run_ended(const Run_Report& result)
 {
+    // A question whether to cancel the run has lost its reason: it goes, and the result shows
+    // as for any run (the user may need its warnings); closing then needs no question.
+    if (asking_to_quit_)
+        platform.withdraw_dialogs();
     set_running(false);
     Label3->set_full_text(result.message.section(QLatin1Char('\n'), 0, 0));
     Progress1->setRange(0, 100);

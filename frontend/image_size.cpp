@@ -69,8 +69,8 @@ QString clone_image(const QString& ccd)
     return info.path() + "/" + info.completeBaseName() + ".img";
 }
 
-// The data of a CHD from its header (version 3 to 5): its logical bytes in CD frames.
-qint64 chd_bytes(Platform& platform, const QString& chd)
+// The CD frames of a CHD from its header (version 3 to 5): its logical bytes in frames.
+qint64 chd_frames(Platform& platform, const QString& chd)
 {
     const QByteArray head = platform.read_start(chd, 40);
     if (head.size() < 40 || !head.startsWith("MComprHD"))
@@ -79,7 +79,13 @@ qint64 chd_bytes(Platform& platform, const QString& chd)
     if (version < 3)
         return 0;
     const quint64 logical = big_endian(head, version >= 5 ? 32 : 28, 8);
-    return qint64(logical / CHD_FRAME) * USER_SECTOR;
+    return qint64(logical / CHD_FRAME);
+}
+
+// Whether input names a CHD.
+bool is_chd(const QString& input)
+{
+    return QFileInfo(input).suffix().toLower() == QLatin1String("chd");
 }
 
 }  // namespace
@@ -96,9 +102,14 @@ qint64 iso_size_estimate(Platform& platform, const QString& input)
     }
     if (suffix == QLatin1String("ccd"))
         return data_bytes(platform, clone_image(input));
-    if (suffix == QLatin1String("chd"))
-        return chd_bytes(platform, input);
+    if (is_chd(input))
+        return chd_frames(platform, input) * USER_SECTOR;
     return data_bytes(platform, input);
+}
+
+qint64 extracted_size(Platform& platform, const QString& input)
+{
+    return is_chd(input) ? chd_frames(platform, input) * RAW_SECTOR : 0;
 }
 
 QStringList image_files(Platform& platform, const QString& input)

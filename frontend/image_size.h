@@ -11,6 +11,10 @@
 // bytes; 0 when it cannot tell.
 qint64 iso_size_estimate(Platform& platform, const QString& input);
 
+// The size of the raw image that bin2iso has chdman extract from a CHD input before it
+// converts it (2352 bytes a frame, from the CHD's header); 0 for every other input.
+qint64 extracted_size(Platform& platform, const QString& input);
+
 // The files that the input consists of: the input itself, the files a cue sheet names, the
 // .img and .sub of a CloneCD .ccd.
 QStringList image_files(Platform& platform, const QString& input);

@@ -9,6 +9,7 @@
 #include "frmmain.h"
 #include "qt_platform.h"
 #include "quit_signals.h"
+#include "window_watch.h"
 
 namespace {
 
@@ -66,5 +67,8 @@ int main(int argc, char** argv)
     // Asked to end by the session or a terminal, the run stops and cleans up first.
     watch_quit_signals([&form] { form.quit_now(); });
     form.show();
+    // A window destroyed by another program is closed as well, without a question: nobody
+    // could answer it.
+    const auto watch = watch_window_destroyed(&form, [&form] { form.quit_now(); });
     return app.exec();
 }

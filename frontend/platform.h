@@ -25,8 +25,9 @@ struct File_Facts {
     bool exists = false;
     bool folder = false;
     bool readable = false;
+    bool executable = false;  // a file that can be run
     qint64 size = 0;
-    QString reason;  // why it cannot be read, when it exists and cannot
+    QString reason;  // why it cannot be read (or else run), when it exists and cannot
 };
 
 // A folder's file system, as far as a run needs it.
@@ -47,7 +48,8 @@ public:
     // The folder that holds the front-end's program file, without a trailing slash.
     virtual QString application_folder() = 0;
 
-    // The user's temporary folder ($TMPDIR, else /tmp).
+    // The user's temporary folder ($TMPDIR, else /tmp), which the started programs are given
+    // as their TMPDIR.
     virtual QString temporary_folder() = 0;
 
     // Starts command[0] with the other entries as its arguments, each one argument, and
@@ -88,6 +90,10 @@ public:
 
     // A modal question with Yes and No, No the default; gives true for Yes.
     virtual bool ask(QWidget* parent, const QString& question, const QString& title) = 0;
+
+    // Closes the modal dialogs that are open, each as if the user had cancelled it (No, OK,
+    // Cancel); returns at once, and the calls that show them return afterwards.
+    virtual void withdraw_dialogs() = 0;
 
     // The open or save dialog, proposing proposed and offering filter ("description|pattern|..."):
     // gives true with the chosen path when the user confirms, false when the user cancels.

@@ -63,6 +63,9 @@ File_Facts Qt_Platform::file_facts(const QString& path)
     facts.readable = access(native(path).constData(), facts.folder ? R_OK | X_OK : R_OK) == 0;
     if (!facts.readable)
         facts.reason = reason();
+    facts.executable = !facts.folder && access(native(path).constData(), X_OK) == 0;
+    if (facts.readable && !facts.folder && !facts.executable)
+        facts.reason = reason();
     return facts;
 }
 

@@ -106,6 +106,13 @@ bool Qt_Platform::ask(QWidget* parent, const QString& question, const QString& t
     return box.exec() == QMessageBox::Yes;
 }
 
+void Qt_Platform::withdraw_dialogs()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+}
+
 bool Qt_Platform::show_open(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen)
 {
     chosen = QFileDialog::getOpenFileName(parent, QString(), proposed, qt_filter(filter));

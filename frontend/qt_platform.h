@@ -30,11 +30,12 @@ public:
     void message_box(QWidget* parent, Message_Kind kind, const QString& prompt, const QString& title,
                      const QString& detail = QString()) override;
     bool ask(QWidget* parent, const QString& question, const QString& title) override;
+    void withdraw_dialogs() override;
     bool show_open(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen) override;
     bool show_save(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen) override;
 
-    // Where private folders for intermediate images are made; the user's temporary folder
-    // unless set.
+    // Where private folders for intermediate images are made, and the programs' TMPDIR; the
+    // user's temporary folder unless set.
     QString temporary_root;
 
     // A started program (qt_programs.cpp).

@@ -163,6 +163,11 @@ Program_Id Qt_Platform::start_program(const QStringList& command, const Program_
     c.process.setArguments(command.mid(1));
     // Nobody answers a prompt: standard input ends at once.
     c.process.setStandardInputFile(QProcess::nullDevice());
+    // The temporary folder whose room the run counted is the one the programs use (bin2iso
+    // extracts a CHD there).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temporary_root);
+    c.process.setProcessEnvironment(environment);
     c.process.setChildProcessModifier([slave] {
         // A session of its own, so that stopping it reaches what it starts; the terminal
         // becomes its controlling terminal. It is asked to end when the front-end dies.

@@ -5,7 +5,6 @@
 #include <QUrl>
 
 #include "image_size.h"
-#include "run_output.h"
 
 namespace {
 
@@ -16,6 +15,21 @@ const char* const BAD_LBA =
     "The Lba box must hold the sector where the hole starts: a whole number from 0 to 4294967295.";
 const char* const BAD_SIZE =
     "The Size box must hold the size of the dummy file in bytes: a whole number from 0 to 4294967295.";
+
+// What keeps a program of the run from being run, or an empty text.
+QString program_refusal(Platform& platform, const QString& program)
+{
+    const QFileInfo path(program);
+    const QString reinstall = "; install VintrelFrontEnd again, which brings it.";
+    const File_Facts facts = platform.file_facts(program);
+    if (!facts.exists)
+        return "The program " + path.fileName() + " is missing from " + path.absolutePath() +
+               ", the folder VintrelFrontEnd runs it from" + reinstall;
+    if (facts.folder || !facts.executable)
+        return "The program " + path.fileName() + " in " + path.absolutePath() + " cannot be run (" +
+               (facts.folder ? QStringLiteral("it is a folder") : facts.reason) + ")" + reinstall;
+    return QString();
+}
 
 // What is wrong with the input image, or an empty text.
 QString input_refusal(Platform& platform, const QString& input)
@@ -57,15 +71,6 @@ QString output_refusal(Platform& platform, const Run_Request& request, const QSt
     return QString();
 }
 
-// The refusal for too little room, or an empty text.
-QString room_refusal(const QString& folder, const QString& what, qint64 needed, qint64 free)
-{
-    if (needed <= free)
-        return QString();
-    return "There is not enough room in " + folder + " for " + what + ": it needs about " + size_text(needed) +
-           ", and " + size_text(qMax<qint64>(0, free)) + " are free.";
-}
-
 }  // namespace
 
 QString box_path(const QString& text)
@@ -96,6 +101,13 @@ QString refusal(const Run_Request& request, Platform& platform, Run_Placement& p
 {
     const QString input = box_path(request.input);
     const QString output = box_path(request.output);
+    // The programs first: no entry of the user's can make up for a missing one.
+    for (const QString& program : request.mode == MODE_DUMMY ? QStringList{request.vintrel}
+                                                              : QStringList{request.converter, request.vintrel}) {
+        const QString refused = program_refusal(platform, program);
+        if (!refused.isEmpty())
+            return refused;
+    }
     quint32 number = 0;
     if (request.mode == MODE_DUMMY) {
         if (output.isEmpty())
@@ -117,20 +129,13 @@ QString refusal(const Run_Request& request, Platform& platform, Run_Placement& p
     const QString refused = output_refusal(platform, request, input, output, out);
     if (!refused.isEmpty())
         return refused;
-    const QString folder = QFileInfo(output).absolutePath();
-    if (request.mode == MODE_DUMMY)
-        return room_refusal(folder, "the dummy file", number, out.free);
-    const qint64 converted = iso_size_estimate(platform, input);
-    if (request.mode == MODE_PATCHER) {
-        placement.intermediate_in_temporary = false;
-        return room_refusal(folder, "the patched copy", converted, out.free);
+    Run_Sizes sizes;
+    if (request.mode == MODE_DUMMY) {
+        sizes.dummy = number;
+    } else {
+        sizes.converted = iso_size_estimate(platform, input);
+        sizes.extracted = extracted_size(platform, input);
     }
-    // The converted image goes to the temporary folder when it has room there, else beside the
-    // output; both count where they share one file system.
-    const Storage temporary = platform.storage(platform.temporary_folder());
-    placement.intermediate_in_temporary = temporary.writable && temporary.free >= converted;
-    const bool shared = !placement.intermediate_in_temporary || temporary.device == out.device;
-    return shared ? room_refusal(folder, "the converted image and the new image", converted + converted + HOLE_BYTES,
-                                 out.free)
-                  : room_refusal(folder, "the new image", converted + HOLE_BYTES, out.free);
+    return room_refusal(request.mode, sizes, QFileInfo(output).absolutePath(), out,
+                        platform.storage(platform.temporary_folder()), placement);
 }

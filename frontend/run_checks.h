@@ -4,15 +4,8 @@
 #include <QString>
 
 #include "platform.h"
+#include "room_check.h"
 #include "run_request.h"
-
-// Sectors that a hole takes at the most: from sector 0 to the patch sector 12231.
-constexpr qint64 HOLE_BYTES = 12232LL * 2048;
-
-// Where the run keeps the intermediate image, as the room checks found it best.
-struct Run_Placement {
-    bool intermediate_in_temporary = true;  // in the user's temporary folder, else beside the output
-};
 
 // The path a box names: trimmed, a file:// address made a path, a relative path made
 // absolute; empty for an empty box.

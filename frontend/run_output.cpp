@@ -81,6 +81,36 @@ QStringList warning_lines(const QStringList& lines)
     return warnings;
 }
 
+QString with_moved_sectors(const QString& line, quint32 start, quint32 count)
+{
+    static const QRegularExpression listed(QStringLiteral("(?<=[:,] )sector (\\d{1,10})\\b"));
+    QString moved;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = listed.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const qulonglong sector = m.captured(1).toULongLong();
+        moved += line.mid(from, m.capturedStart(1) - from) +
+                 QString::number(sector >= start ? sector + count : sector);
+        from = m.capturedEnd(1);
+    }
+    return moved + line.mid(from);
+}
+
+bool told_number(const QStringList& lines, const QString& pattern, quint32& value)
+{
+    const QRegularExpression telling(pattern);
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = telling.match(line);
+        bool ok = false;
+        const qulonglong n = m.captured(1).toULongLong(&ok);
+        if (m.hasMatch() && ok && n <= 4294967295ULL) {
+            value = quint32(n);
+            return true;
+        }
+    }
+    return false;
+}
+
 QString with_names(QString line, const QList<QPair<QString, QString>>& names)
 {
     for (const auto& [from, to] : names)

@@ -25,6 +25,15 @@ QStringList error_lines(const QStringList& lines);
 // The lines that start with "Warning:".
 QStringList warning_lines(const QStringList& lines);
 
+// line (a warning of bin2iso about the image it wrote) with every sector number that it lists
+// ("sector N in FILE", after a colon or a comma) moved as a hole of count sectors inserted at
+// start moves it: from start on, count sectors later. Counts ("and N more") stay.
+QString with_moved_sectors(const QString& line, quint32 start, quint32 count);
+
+// The number that the first of lines matching pattern tells in its one captured group, from
+// 0 to 4294967295; false when no line tells one.
+bool told_number(const QStringList& lines, const QString& pattern, quint32& value);
+
 // line with each first text of names replaced by its second, in order.
 QString with_names(QString line, const QList<QPair<QString, QString>>& names);
 

@@ -18,7 +18,7 @@ struct Run_Report {
 
 // A step's progress as its program reports it.
 struct Step_Progress {
-    int percent = -1;             // -1: not known yet
+    int percent = -1;             // -1: not known: work goes on without a figure
     double bytes_per_second = 0;  // 0: not known yet
     double seconds_left = -1;     // -1: not known yet
 };
@@ -30,11 +30,13 @@ public:
     virtual bool confirm(const QString& question) = 0;
     // Tells something, modally, before anything starts.
     virtual void tell(Message_Kind kind, const QString& text) = 0;
+    // Whether the view is going away, so that no run may start any more.
+    virtual bool closing() const = 0;
     // The run has started: the form takes no input but Cancel.
     virtual void run_started() = 0;
     // Step n of m has started.
     virtual void show_step(int n, int m, const QString& text) = 0;
-    // The running step's progress.
+    // The running step's progress; without a percentage, work going on.
     virtual void show_progress(const Step_Progress& progress) = 0;
     // Cancel was asked for; the program is being stopped.
     virtual void show_cancelling() = 0;

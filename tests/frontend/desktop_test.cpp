@@ -218,6 +218,43 @@ private slots:
         fs::remove(child_pid);
     }
 
+    void a_window_destroyed_by_another_program_ends_it_as_a_close_does()
+    {
+        // Destroyed while the notice before a run shows (the run must not start then), mid-run
+        // (the converter running), and while the result of a run shows.
+        for (const QString when : {"notice", "mid-run", "result"}) {
+            const bool mid_run = when == "mid-run";
+            QProcess front;
+            const QString window = start(front, when == "result" ? real_app : slow_app, {}, {QString::fromStdString(raw_path)});
+            QVERIFY(!window.isEmpty());
+            keys({"Return"});
+            QVERIFY(wait_for_windows(front, 2));
+            if (when != "notice")
+                keys({"Return"});
+            const std::string output = raw_path.substr(0, raw_path.size() - 4) + ".iso";
+            if (mid_run)
+                QVERIFY(QTest::qWaitFor([&] { return alive(child_pid); }, PATIENCE_MS));
+            else if (when == "result")
+                QVERIFY(QTest::qWaitFor([&] { return fs::exists(output) && windows_of(front.processId()).size() == 2; },
+                                        PATIENCE_MS));
+            tool({"xdotool", "windowclose", window});
+            QVERIFY(front.waitForFinished(PATIENCE_MS));
+            QCOMPARE(front.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(front.exitCode(), 0);
+            QVERIFY(QTest::qWaitFor([&] { return !alive(child_pid); }, PATIENCE_MS));
+            if (when == "notice")
+                QVERIFY(!fs::exists(child_pid));
+            QVERIFY(names_in(temp_root).empty());
+            const std::string folder = fs::path(raw_path).parent_path();
+            std::set<std::string> left = {fs::path(raw_path).filename().string()};
+            if (when == "result")
+                left.insert(fs::path(output).filename().string());
+            QVERIFY(names_in(folder) == left);
+            fs::remove(output);
+            fs::remove(child_pid);
+        }
+    }
+
     void help_and_version_need_no_display()
     {
         for (const char* option : {"--version", "--help"}) {

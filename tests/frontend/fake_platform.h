@@ -3,6 +3,7 @@
 // file system of its own, and plays the programs it "starts": each writes the pieces of
 // output it was given, one per turn of the event loop, and ends with the status it was given.
 
+#include <QEventLoop>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -29,6 +30,7 @@ public:
         QByteArray bytes;
         qint64 size = -1;
         bool readable = true;
+        bool executable = false;
     };
 
     QString folder = "/opt/vintrel app";
@@ -44,6 +46,7 @@ public:
     QList<QPair<QString, QString>> same;       // pairs of paths that name one file
     std::function<void(const QString& entry)> on_log;  // called with each entry as it is logged
     QString replace_error;                     // replace_file fails with it when set
+    bool hold_questions = false;               // a question stays open until withdrawn (then No)
     int turns = 0;                             // turns of the event loop that programs took
 
     Fake_Platform()
@@ -52,6 +55,8 @@ public:
             folders[f] = Storage{true, QString(), 1, 1000LL * 1000 * 1000 * 1000};
         scripts["bin2iso"].writes = 2;
         scripts["vintrel"].writes = 3;
+        for (const char* program : {"bin2iso", "vintrel"})
+            files[folder + "/" + QString(program)] = File{"program", -1, true, true};
     }
 
     // Adds an entry to the log.
@@ -97,10 +102,10 @@ public:
         File_Facts facts;
         if (files.contains(path)) {
             const File& f = files[path];
-            facts = {true, false, f.readable, f.size < 0 ? f.bytes.size() : f.size,
-                     f.readable ? QString() : "Permission denied"};
+            facts = {true, false, f.readable, f.executable, f.size < 0 ? f.bytes.size() : f.size,
+                     f.readable && f.executable ? QString() : "Permission denied"};
         } else if (folders.contains(path)) {
-            facts = {true, true, true, 0, QString()};
+            facts = {true, true, true, false, 0, QString()};
         }
         return facts;
     }
@@ -162,7 +167,23 @@ public:
     bool ask(QWidget*, const QString& question, const QString&) override
     {
         note("ask " + question);
+        if (hold_questions) {
+            QEventLoop open;
+            held = &open;
+            QTimer::singleShot(10000, &open, &QEventLoop::quit);
+            open.exec();
+            held = nullptr;
+            note("question closed");
+            return false;
+        }
         return !replies.isEmpty() && replies.takeFirst();
+    }
+
+    void withdraw_dialogs() override
+    {
+        note("withdraw dialogs");
+        if (held != nullptr)
+            held->quit();
     }
 
     bool show_open(QWidget*, const QString& name, const QString& filter, QString& chosen) override
@@ -195,6 +216,7 @@ private:
     };
     QHash<Program_Id, Program> programs;
     Program_Id last = 0;
+    QEventLoop* held = nullptr;  // the loop of the question held open
     int made_folders = 0;
 
     // One turn of a program: its next piece of output, or its end.

@@ -73,6 +73,45 @@ private slots:
                  QString("Error: /in/a.bin and /in/a.bin.x in /o/a.iso"));
     }
 
+    void sector_numbers_move_past_the_hole_and_counts_stay()
+    {
+        // A hole of 11931 sectors inserted at sector 300.
+        const QString beyond = "Warning: 2 sectors are damaged beyond repair and kept as read (1 of them unreadable: all zeros): ";
+        const struct {
+            QString line;
+            QString moved;
+        } cases[] = {
+            {beyond + "sector 40 in DATA/A.BIN, sector 5000 in DATA/BIG.PAK",
+             beyond + "sector 40 in DATA/A.BIN, sector 16931 in DATA/BIG.PAK"},
+            // The first sector of the hole moves, the one before it stays; "and N more" is a count.
+            {"Warning: 12 sectors are damaged beyond repair and kept as read: sector 299 in no file, sector 300 in "
+             "B.BIN, sector 4294967295, and 10 more",
+             "Warning: 12 sectors are damaged beyond repair and kept as read: sector 299 in no file, sector 12231 in "
+             "B.BIN, sector 4294979226, and 10 more"},
+            {"Warning: 1 sector carries the address of another sector, so sectors may be missing or repeated in the "
+             "image: sector 1200 in DATA/A.BIN",
+             "Warning: 1 sector carries the address of another sector, so sectors may be missing or repeated in the "
+             "image: sector 13131 in DATA/A.BIN"},
+            {"Warning: 3 sectors were damaged and repaired with the error correction code (P and Q parity) of the sector",
+             "Warning: 3 sectors were damaged and repaired with the error correction code (P and Q parity) of the sector"},
+            {"Warning: MOVIE.STR is stored in 400 XA form-2 sectors; an ISO image keeps 2048 of their 2324 bytes, so it "
+             "will not play back correctly",
+             "Warning: MOVIE.STR is stored in 400 XA form-2 sectors; an ISO image keeps 2048 of their 2324 bytes, so it "
+             "will not play back correctly"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(with_moved_sectors(c.line, 300, 11931), c.moved);
+        // vintrel's lines tell the hole: the start it chose and the count it inserted.
+        const QStringList told = {"LBA selected : 300", "Creating new image.", "Finished inserting 11932 sectors...",
+                                  "Moving File contents..."};
+        quint32 start = 0, count = 0;
+        QVERIFY(told_number(told, "^LBA selected : (\\d+)$", start));
+        QVERIFY(told_number(told, "^Finished inserting (\\d+) sectors", count));
+        QCOMPARE(start, 300u);
+        QCOMPARE(count, 11932u);
+        QVERIFY(!told_number({"LBA selected : 99999999999", "LBA selected : x"}, "^LBA selected : (\\d+)$", start));
+    }
+
     void numbers_of_the_boxes()
     {
         const struct {
@@ -141,8 +180,11 @@ private slots:
                      {"/in/game.iso", 2048 * 500},  {"/in/game.cue", 2048 * 2000}, {"/in/clone.ccd", 2048 * 10},
                      {"/in/v5.chd", 2048 * 2450},   {"/in/v4.chd", 2048 * 62},     {"/in/bad.chd", 0},
                      {"/in/missing.bin", 0}};
-        for (const auto& c : cases)
+        for (const auto& c : cases) {
             QCOMPARE(iso_size_estimate(p, c.input), c.bytes);
+            // What chdman extracts of a CHD first: the same sectors, raw.
+            QCOMPARE(extracted_size(p, c.input), QString(c.input).endsWith(".chd") ? c.bytes / 2048 * 2352 : 0);
+        }
         QCOMPARE(image_files(p, "/in/game.cue"), QStringList({"/in/game.cue", "/in/raw.bin", "/in/m2.img", "/in/gone.bin"}));
         QCOMPARE(image_files(p, "/in/clone.ccd"), QStringList({"/in/clone.ccd", "/in/clone.img", "/in/clone.sub"}));
         QCOMPARE(image_files(p, "/in/raw.bin"), QStringList({"/in/raw.bin"}));
