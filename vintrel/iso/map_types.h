@@ -79,6 +79,7 @@ struct Map_Extent {
     uint64_t bytes;    // its length in bytes
     std::string path;  // where it is in the tree, for messages
     std::vector<Pointer_Field> pointers;
+    uint32_t attribute_sectors = 0;  // a file's extended attribute record before its data (ECMA-119 9.5)
 };
 
 // A primary or supplementary descriptor, whose volume space size follows the image's size.
@@ -116,6 +117,10 @@ struct Volume_Map {
     Udf_Volume udf;
     std::vector<Tag_Unit> tag_units;
 };
+
+// The first sector of a structure's data: a file's data begins after its extended attribute
+// record (ECMA-119 6.5.4, 9.1.2).
+uint64_t data_lba(const Map_Extent& extent);
 
 // The name of a kind for messages ("file", "directory", ...).
 const char* kind_name(Extent_Kind kind);

@@ -74,7 +74,7 @@ bool patch_for_gs2(const Image_File& image, const Volume_Map& map, const Sector_
     std::string why;
     // The bytes go to the patch sector first, so no field ever names a sector that does not
     // yet hold the file.
-    bool ok = read_bytes(image, moved_sector(cnf.lba, shift) * SECTOR_BYTES, data.data(), data.size(), &why) &&
+    bool ok = read_bytes(image, moved_data_offset(cnf, shift), data.data(), data.size(), &why) &&
               write_bytes(image, sector_offset(PATCH_SECTOR), data.data(), data.size(), &why) &&
               extend_to_patch_sector(image, map, shift, extended_to, &why) &&
               (!durable || sync_image(image, true, &why));
