@@ -69,6 +69,10 @@ struct Udf_Volume {
     std::vector<uint64_t> length_fields;  // 32-bit fields holding its length (descriptors, size table)
     std::vector<Udf_Anchor> anchors;      // at 256, at the last sector but 255, at the last
     int named_file = -1;                  // the data of the asked-for file of the root, or -1
+    bool named_listed = false;            // the root lists a file of that name
+    uint64_t named_bytes = 0;             // its information length
+    uint32_t named_extents = 0;           // the extents that hold its data
+    bool named_embedded = false;          // its data are held in its file entry
 };
 
 // One structure.
