@@ -1,6 +1,6 @@
 // Images whose structures contradict each other are refused before a byte is written, each
 // with one line naming both sides; a file with an extended attribute record moves whole and
-// reads back from its data.
+// reads back from its data; and a run short of memory ends with an error line, never an abort.
 
 #include <filesystem>
 #include <functional>
@@ -183,4 +183,35 @@ TEST(AgreementCli, ContradictoryStructuresAreRefusedBeforeAnythingIsWritten)
     }
     EXPECT_EQ(file_length(s / "new.iso"), 0u);
     EXPECT_TRUE(read_file(src) == before);
+}
+
+TEST(AgreementCli, ShortOfMemoryEveryCommandEndsWithALineNeverAnAbort)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    Scratch s;
+    const std::string src = s / "src.iso";
+    attribute_disc(src, 0);
+    std::filesystem::copy_file(src, s / "p.iso");
+    const std::vector<std::vector<std::string>> commands = {
+        {"g", s / "dummy.bin", "100"}, {"p", s / "p.iso"}, {"a", src, s / "new.iso"}, {}};
+    std::map<std::string, int> out_of_memory;
+    // From limits where not even the loader can map the libraries to ones where every command
+    // runs: between them lies a band where the program starts but its heap cannot grow.
+    for (uint64_t kb = 4096; kb <= 10240; kb += 16) {
+        for (const std::vector<std::string>& args : commands) {
+            std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kb) + " && exec \"$0\" \"$@\"",
+                                             vintrel_path()};
+            argv.insert(argv.end(), args.begin(), args.end());
+            const Run_Result r = run_program(argv);
+            const std::string command = args.empty() ? "usage" : args[0];
+            ASSERT_EQ(r.signal, 0) << command << " under " << kb << " KB:\n" << r.out << r.err;
+            ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 127) << command << " " << kb << ": " << r.status;
+            if (r.out.find("Error: vintrel ran out of memory (its address space may be limited: ulimit -v)\n") !=
+                std::string::npos)
+                ++out_of_memory[command];
+        }
+    }
+    EXPECT_GT(out_of_memory["g"], 0) << "no limit fell in the band where only the heap is short";
 }
