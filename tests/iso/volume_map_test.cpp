@@ -393,6 +393,9 @@ TEST(VolumeMap, StructuresThatContradictEachOtherAreRefused)
                   "path table of / at sector 18 lists it"},
         {.what = "a subdirectory of no bytes and no path tables", .data_dir = dir("DATA", 21, 0), .l_table = 0,
          .error = "the directory /DATA at sector 21 has a length of 0 in its directory record"},
+        {.what = "two records giving a directory different lengths", .more = {dir("OTHER", 21, 2 * SECTOR)},
+         .error = "the records of /DATA and /OTHER give the directory at sector 21 different lengths (2048 and "
+                  "4096 bytes)"},
         {.what = "a path table naming a sector that is no directory",
          .table = {{nul, 20, 1}, {"DATA", 21, 1}, {"A", 31, 1}},
          .error = "the type L path table of / at sector 18 lists a directory at sector 31, where the directory "

@@ -96,10 +96,31 @@ bool check_lengths(const Map_Builder& b, const Hierarchy& h, const std::map<uint
     return true;
 }
 
+// Records that name one directory must give it one length: the walk read it by the first it
+// met, a reader may go by another.
+bool check_same_lengths(const Map_Builder& b, std::string* err)
+{
+    std::map<uint32_t, const Tree_Directory*> first;
+    for (const auto& [parent, children] : b.subdirectories) {
+        for (const Tree_Directory& d : children) {
+            const auto [known, added] = first.emplace(d.lba, &d);
+            if (added || known->second->bytes == d.bytes)
+                continue;
+            *err = "the records of " + known->second->path + " and " + d.path + " give the directory at sector " +
+                   std::to_string(d.lba) + " different lengths (" + std::to_string(known->second->bytes) + " and " +
+                   std::to_string(d.bytes) + " bytes)";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool check_trees_match_path_tables(const Map_Builder& b, std::string* err)
 {
+    if (!check_same_lengths(b, err))
+        return false;
     for (const Hierarchy& h : b.hierarchies) {
         const std::map<uint32_t, Tree_Directory> tree = tree_directories(b, h);
         if (!check_lengths(b, h, tree, err))

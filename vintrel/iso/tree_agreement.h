@@ -8,6 +8,7 @@
 #include "iso/map_builder.h"
 
 // Checks, for each hierarchy read into b, that every path table lists exactly the directories
-// of its tree (by extent, none with an extended attribute record) and that no directory of the
-// tree has a data length of 0. Gives false with a reason naming both sides.
+// of its tree (by extent, none with an extended attribute record), that no directory of the
+// tree has a data length of 0, and that records naming one directory give it one length.
+// Gives false with a reason naming both sides.
 bool check_trees_match_path_tables(const Map_Builder& b, std::string* err);
