@@ -96,7 +96,7 @@ void add_file_section(Tree_Walk& t, const Walk_Record& r, const std::string& nam
     Map_Builder& b = t.b;
     const uint32_t size = record_size(r.record);
     const uint8_t attributes = r.record.ExtAttrLength;
-    // Records that give one extent records of different lengths name different data.
+    // Records naming one extent with attribute records of different lengths name different data.
     const uint64_t key = size | uint64_t(attributes) << 32;
     const int i = add_extent(b, Extent_Kind::File, record_lba(r.record), size, child_path(b, r.directory, name), key);
     Map_Extent& e = b.map.extents[static_cast<size_t>(i)];
