@@ -51,7 +51,11 @@ std::vector<Owner> owners_of(int fd, const char* name)
         // The files of the ISO 9660 side; the UDF side of a bridge image lists the same data
         // again, and is named only where nothing else is.
         const bool file = e.kind == Extent_Kind::File;
-        owners.push_back({e.lba, e.sectors, file ? file_name(e.path) : describe(e), file});
+        // A file's extended attribute record is not its data.
+        if (file && e.sectors > e.attribute_sectors)
+            owners.push_back({static_cast<uint32_t>(data_lba(e)), e.sectors - e.attribute_sectors, file_name(e.path), true});
+        else if (!file)
+            owners.push_back({e.lba, e.sectors, describe(e), false});
     }
     std::stable_sort(owners.begin(), owners.end(), [](const Owner& a, const Owner& b) {
         return a.lba != b.lba ? a.lba < b.lba : a.file > b.file;

@@ -255,6 +255,25 @@ TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
                           "bytes, so it will not play back correctly"},
                          u.iso};
          }},
+        {"an XA form-2 movie behind an extended attribute record, named by its data's sectors alone",
+         [&](const std::string& d) {
+             // MOVIE.STR's record names sector 30, its attribute record; the data are the ten
+             // sectors after it. All eleven are form 2.
+             Image img = create(d + "/xar.iso", 60);
+             descriptor(img, 18, SECTOR, 60);
+             Entry movie = file("MOVIE.STR;1", 30, 10 * SECTOR);
+             movie.xar = 1;
+             directory(img, 18, {self(18), parent(18), file("SYSTEM.CNF;1", 24, 40), movie});
+             data(img, 24, 40, 7);
+             data(img, 30, 11 * SECTOR, 4);
+             finish(img);
+             const std::vector<uint8_t> iso = read_file(d + "/xar.iso");
+             write_bytes(d + "/disc.bin", wrap_raw(iso, Raw_Kind::Mode2_2352, 0, {{30, 11}}));
+             return Laid{d + "/disc.bin", "2352-byte sectors, mode 2", {},
+                         {"Warning: MOVIE.STR is stored in 10 XA form-2 sectors; an ISO image keeps 2048 of their 2324 "
+                          "bytes, so it will not play back correctly"},
+                         iso};
+         }},
         {"CloneCD",
          [&](const std::string& d) {
              // Data track, its 150-sector postgap-free end, audio with a 2-second INDEX 0.

@@ -396,3 +396,59 @@ TEST(RealImages, UdfBridgeImagesReadTheSameOnBothSides)
         }
     }
 }
+
+TEST(RealImages, EveryMasteringOptionIsAcceptedAndMovedWhole)
+{
+    Scratch s;
+    const fs::path tree = s / "tree";
+    make_tree(tree, false);
+    // A tree too deep for ISO 9660 (Rock Ridge relocates it to rr_moved) and a hard link,
+    // which both tools give the data of the file it links to.
+    write_file(tree / "D1/D2/D3/D4/D5/D6/D7/D8/D9/DEEP.BIN", 7000, 9);
+    fs::create_hard_link(tree / "X/Y.BIN", tree / "X/LINK.BIN");
+    fs::create_directories(tree / "EMPTYDIR");
+    const struct {
+        const char* what;
+        std::string tool;     // the command before "-o IMAGE TREE"
+        const char* warning;  // what the one warning names, or null
+    } cases[] = {
+        {"genisoimage -R -D (deep directories kept in place)", "genisoimage -quiet -R -D", nullptr},
+        {"genisoimage -iso-level 4 with Joliet and Rock Ridge (an enhanced descriptor sharing the tree)",
+         "genisoimage -quiet -iso-level 4 -J -R", nullptr},
+        {"genisoimage with UDF and El Torito", "genisoimage -quiet -udf -J -R" + BOOT_OPTIONS, nullptr},
+        {"genisoimage with hidden names", "genisoimage -quiet -J -R -hide-joliet X -hidden DATA", nullptr},
+        {"genisoimage -hfs (an HFS hybrid without a partition map)", "genisoimage -quiet -hfs -J -R",
+         "Warning: SRC has an HFS volume (an ISO 9660/HFS hybrid), which is not moved"},
+        {"xorriso -iso-level 4 (an ISO 9660:1999 tree with path tables of its own) with El Torito",
+         "xorriso -as mkisofs -iso-level 4 -J -R" + BOOT_OPTIONS, nullptr},
+        {"xorriso -hfsplus", "xorriso -as mkisofs -J -R -hfsplus",
+         "Warning: SRC has an Apple partition map (and the HFS+ volume it may hold), which is not moved"},
+    };
+    for (const auto& c : cases) {
+        const std::string src = s / "src.iso", out = s / "new.iso";
+        fs::remove(src);
+        ASSERT_EQ(run_shell(c.tool + " -o '" + src + "' '" + tree.string() + "' >/dev/null 2>&1"), 0) << c.what;
+        Run_Result r = run_vintrel({"a", src, out});
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - 20), "All tasks complete.\n") << c.what;
+        std::string warning = c.warning == nullptr ? "" : c.warning;
+        if (!warning.empty())
+            warning.replace(warning.find("SRC"), 3, src);
+        EXPECT_EQ(r.out.find("Warning"), warning.empty() ? std::string::npos : r.out.find(warning)) << c.what << "\n"
+                                                                                                    << r.out;
+        expect_patched_image(s, src, out, tree, c.what);
+    }
+
+    // A second session appended by xorriso: the superblock at 16 names the new tree, whose
+    // directories lie in both sessions.
+    const std::string grown = s / "grown.iso";
+    fs::create_directories(s / "more/NEW");
+    write_file(s / "more/NEW/LATE.BIN", 5000, 11);
+    ASSERT_EQ(run_shell("xorriso -dev '" + grown + "' -map '" + tree.string() + "' / -commit >/dev/null 2>&1"), 0);
+    ASSERT_EQ(run_shell("xorriso -dev '" + grown + "' -map '" + (s / "more/NEW") + "' /NEW -commit >/dev/null 2>&1"), 0);
+    Run_Result r = run_vintrel({"a", grown, s / "grown-new.iso"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(extract_with("xorriso", s / "grown-new.iso", s / "grown-files"), 0);
+    EXPECT_EQ(tree_files(s / "grown-files")["NEW/LATE.BIN"], tree_files(s / "more")["NEW/LATE.BIN"]);
+    EXPECT_EQ(tree_files(s / "grown-files")["SYSTEM.CNF"], tree_files(tree)["SYSTEM.CNF"]);
+}

@@ -2,7 +2,8 @@
 // UDF has its anchor and usually its partition), come from the input, the checks made of it,
 // and, where they pass, the new image's contents (copy, relocation, patch, verification) and a
 // patch in place. A build that the checks let through must verify: a verification failure
-// there is a finding.
+// there is a finding. So is a run that reports success after which a file of the source no
+// longer reads back its bytes through the new image's map (content_oracle.h).
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include "ops/checks.h"
 #include "ops/job_settings.h"
 #include "ops/verify.h"
+
+#include "content_oracle.h"
 
 namespace {
 
@@ -42,6 +45,15 @@ void expect_verified(bool ok, const std::string& error)
     }
 }
 
+// Traps when a run that reported success left a file reading back other bytes.
+void expect_same_files(const std::string& difference)
+{
+    if (!difference.empty()) {
+        fprintf(stderr, "content oracle: %s\n", difference.c_str());
+        __builtin_trap();
+    }
+}
+
 // A job on the source, as the commands fill it.
 Job_Settings fuzz_job(const Image_File& source)
 {
@@ -53,8 +65,9 @@ Job_Settings fuzz_job(const Image_File& source)
     return job;
 }
 
-// A new image with the hole at start, as the a and n commands build it.
-void build(const Image_File& source, const Volume_Map& map, uint32_t start)
+// A new image with the hole at start, as the a and n commands build it from the source (whose
+// bytes are bytes).
+void build(const std::vector<uint8_t>& bytes, const Image_File& source, const Volume_Map& map, uint32_t start)
 {
     std::string error;
     if (!check_source_for_hole(map, "fuzz.iso", start, PATCH_SECTOR, &error))
@@ -63,7 +76,11 @@ void build(const Image_File& source, const Volume_Map& map, uint32_t start)
     job.StartLBA = start;
     job.EndLBA = PATCH_SECTOR;
     job.outfile = memory_file("new.iso", {});
-    expect_verified(write_new_image(job, map, job.outfile, &error), error);
+    const bool built = write_new_image(job, map, job.outfile, &error);
+    expect_verified(built, error);
+    if (built)
+        expect_same_files(content_difference(bytes, map, job.outfile.fd,
+                                             Sector_Shift{start, hole_sector_count(start, PATCH_SECTOR)}, false));
     close(job.outfile.fd);
 }
 
@@ -77,8 +94,12 @@ void patch(const std::vector<uint8_t>& bytes, const Volume_Map& map)
     job.outname = "fuzz.iso";
     job.outfile = memory_file("fuzz.iso", bytes);
     Patch_Job p{map, {}, {}};
-    if (read_patched_file(job.outfile, map, Sector_Shift{0, 0}, &p.patched_bytes, &error))
-        expect_verified(patch_in_place(job, p, &error), error);
+    if (read_patched_file(job.outfile, map, Sector_Shift{0, 0}, &p.patched_bytes, &error)) {
+        const bool patched = patch_in_place(job, p, &error);
+        expect_verified(patched, error);
+        if (patched)
+            expect_same_files(content_difference(bytes, map, job.outfile.fd, Sector_Shift{0, 0}, true));
+    }
     close(job.outfile.fd);
 }
 
@@ -111,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (build_volume_map(source, "SYSTEM.CNF", &map, &error)) {
         const uint32_t best = find_start_lba(map, PATCH_SECTOR);
-        build(source, map, best != 0 ? best : map.fixed_last + 1 + static_cast<uint32_t>(size % 7));
+        build(image, source, map, best != 0 ? best : map.fixed_last + 1 + static_cast<uint32_t>(size % 7));
         patch(image, map);
     }
     close(source.fd);

@@ -310,3 +310,188 @@ TEST(VolumeMap, StructuresThatShareASectorAreRefused)
     EXPECT_FALSE(try_map_of(s / "o.iso", map, error));
     EXPECT_EQ(error, s / "o.iso" + ": the type L path table of / at sector 20 and the directory / at sector 20 overlap");
 }
+
+namespace {
+
+// A disc for the contradictions: the root at 20 with DATA (at 21 unless the case moves it),
+// SYSTEM.CNF at 30 and A.BIN at 31 to 33, path tables at 18 (type L) and 19 (type M); every
+// part can be changed by a case.
+struct Contradiction {
+    const char* what;
+    Entry data_dir = dir("DATA", 21, SECTOR);  // DATA's record in the root
+    std::vector<Path_Entry> table = {{std::string(1, '\0'), 20, 1}, {"DATA", 21, 1}};
+    uint32_t l_table = 18;                      // 0 for no path tables
+    Entry cnf = file("SYSTEM.CNF;1", 30, 60);
+    std::vector<Entry> more = {};               // further records of the root
+    uint32_t catalog = 0;                       // an El Torito catalog there (its boot image at 50)
+    std::function<void(Image&)> extra = {};     // further writes
+    const char* error = nullptr;                // after "IMAGE: "; null when the disc is sound
+};
+
+void contradiction_disc(const std::string& path, const Contradiction& c)
+{
+    Image img = create(path, 100);
+    data(img, 30, 60, 7);
+    data(img, 31, 5000, 1);
+    data(img, 50, SECTOR, 9);
+    Descriptor primary;
+    primary.root_lba = 20;
+    primary.volume_sectors = 100;
+    if (c.l_table != 0) {
+        primary.path_table_size = static_cast<uint32_t>(path_table(c.table, false).size());
+        primary.path_tables[0] = c.l_table;
+        primary.path_tables[2] = 19;
+    }
+    Descriptor boot;
+    boot.type = 0;
+    boot.boot_catalog = c.catalog;
+    Descriptor end;
+    end.type = 255;
+    if (c.catalog != 0) {
+        descriptors(img, 16, {primary, boot, end});
+        boot_catalog(img, c.catalog, {{0, 4, 50}});
+    } else {
+        descriptors(img, 16, {primary, end});
+    }
+    Entry root_self = self(20);
+    root_self.susp = susp_sp();
+    std::vector<Entry> root = {root_self, parent(20), c.data_dir, c.cnf, file("A.BIN;1", 31, 5000)};
+    root.insert(root.end(), c.more.begin(), c.more.end());
+    directory(img, 20, root);
+    // A directory on a file's data is zero past its records, as a directory is.
+    put(img, uint64_t(c.data_dir.lba) * SECTOR, std::vector<uint8_t>(SECTOR, 0));
+    directory(img, c.data_dir.lba, {self(c.data_dir.lba), parent(20)});
+    if (c.l_table != 0) {
+        put(img, uint64_t(c.l_table) * SECTOR, path_table(c.table, false));
+        put(img, 19ull * SECTOR, path_table(c.table, true));
+    }
+    if (c.extra)
+        c.extra(img);
+    finish(img);
+}
+
+// A SYSTEM.CNF whose Rock Ridge name lies in a continuation area at lba.
+Entry cnf_continued_at(uint32_t lba)
+{
+    Entry e = file("SYSTEM.CNF;1", 30, 60);
+    e.susp = susp_ce(lba, 0, static_cast<uint32_t>(susp_nm("system.cnf").size()));
+    return e;
+}
+
+}  // namespace
+
+TEST(VolumeMap, StructuresThatContradictEachOtherAreRefused)
+{
+    const std::string nul(1, '\0');
+    Entry data_with_attributes = dir("DATA", 21, SECTOR);
+    data_with_attributes.xar = 1;
+    const Contradiction cases[] = {
+        {.what = "sound"},
+        {.what = "no path tables", .l_table = 0},
+        {.what = "a subdirectory of no bytes that the path tables list", .data_dir = dir("DATA", 21, 0),
+         .error = "the directory /DATA at sector 21 has a length of 0 in its directory record while the type L "
+                  "path table of / at sector 18 lists it"},
+        {.what = "a subdirectory of no bytes and no path tables", .data_dir = dir("DATA", 21, 0), .l_table = 0,
+         .error = "the directory /DATA at sector 21 has a length of 0 in its directory record"},
+        {.what = "two records giving a directory different lengths", .more = {dir("OTHER", 21, 2 * SECTOR)},
+         .error = "the records of /DATA and /OTHER give the directory at sector 21 different lengths (2048 and "
+                  "4096 bytes)"},
+        {.what = "a path table naming a sector that is no directory",
+         .table = {{nul, 20, 1}, {"DATA", 21, 1}, {"A", 31, 1}},
+         .error = "the type L path table of / at sector 18 lists a directory at sector 31, where the directory "
+                  "tree has none"},
+        {.what = "a directory the path tables miss", .table = {{nul, 20, 1}},
+         .error = "the directory /DATA at sector 21 is missing from the type L path table of / at sector 18"},
+        {.what = "a path table giving a directory an attribute record", .table = {{nul, 20, 1}, {"DATA", 21, 1, 1}},
+         .error = "the type L path table of / at sector 18 gives the directory /DATA at sector 21 an extended "
+                  "attribute record that its directory record does not have"},
+        {.what = "a directory with an attribute record", .data_dir = data_with_attributes,
+         .error = "the directory /DATA at sector 21 has an extended attribute record of 1 sector, which vintrel "
+                  "does not move"},
+        {.what = "a path table on a file's data", .l_table = 32,
+         .error = "the type L path table of / at sector 32 lies on the data of the file /A.BIN;1 (sectors 31 to 33)"},
+        {.what = "a directory on a file's data", .data_dir = dir("DATA", 32, SECTOR),
+         .table = {{nul, 20, 1}, {"DATA", 32, 1}},
+         .error = "the directory /DATA at sector 32 lies on the data of the file /A.BIN;1 (sectors 31 to 33)"},
+        {.what = "a continuation area on a file's data", .cnf = cnf_continued_at(33),
+         .extra = [](Image& i) { put(i, 33ull * SECTOR, susp_nm("system.cnf")); },
+         .error = "the Rock Ridge continuation area of /SYSTEM.CNF;1 at sector 33 lies on the data of the file "
+                  "/A.BIN;1 (sectors 31 to 33)"},
+        {.what = "the boot catalog on a file's data", .catalog = 32,
+         .error = "the El Torito boot catalog at sector 32 lies on the data of the file /A.BIN;1 (sectors 31 to 33)"},
+        {.what = "a volume descriptor in a file", .more = {file("OVER.BIN;1", 15, 2 * SECTOR)},
+         .error = "the volume descriptor at sector 16 lies on the data of the file /OVER.BIN;1 (sectors 15 to 16)"},
+        {.what = "the MBR in a file", .more = {file("ZERO.BIN;1", 0, SECTOR)},
+         .extra = [](Image& i) { mbr(i, {{0x17, 0, 400}}); },
+         .error = "the MBR partition table at sector 0 lies on the data of the file /ZERO.BIN;1 (sectors 0 to 0)"},
+        {.what = "the boot catalog and the boot image as files of the tree", .more = {file("BOOT.CAT;1", 60, SECTOR),
+         file("BOOT.IMG;1", 50, SECTOR)}, .catalog = 60},
+        {.what = "files sharing data", .more = {file("ALIAS.BIN;1", 31, 5000), file("PART.BIN;1", 32, 100)}},
+        {.what = "an empty file at a directory's sector", .more = {file("EMPTY.DAT;1", 21, 0)}},
+    };
+    for (const Contradiction& c : cases) {
+        Scratch s;
+        contradiction_disc(s / "c.iso", c);
+        Volume_Map map;
+        std::string error;
+        const bool ok = try_map_of(s / "c.iso", map, error);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(ok) << c.what << ": " << error;
+        } else {
+            EXPECT_FALSE(ok) << c.what;
+            EXPECT_EQ(error, s / "c.iso" + ": " + c.error) << c.what;
+        }
+    }
+}
+
+TEST(VolumeMap, AFileBeginsPastItsExtendedAttributeRecord)
+{
+    Scratch s;
+    Contradiction c{.what = "an attribute record"};
+    Entry a = file("XAR.BIN;1", 40, 3000);
+    a.xar = 2;
+    c.more = {a};
+    contradiction_disc(s / "x.iso", c);
+    const Volume_Map map = map_of(s / "x.iso");
+    const Map_Extent* e = find(map, Extent_Kind::File, 40);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->attribute_sectors, 2u);
+    EXPECT_EQ(e->sectors, 4u) << "the record and the data's two sectors";
+    EXPECT_EQ(data_lba(*e), 42u);
+
+    // The record's sectors are the file's: a directory there lies on them.
+    c.data_dir = dir("DATA", 41, SECTOR);
+    c.table = {{std::string(1, '\0'), 20, 1}, {"DATA", 41, 1}};
+    contradiction_disc(s / "x.iso", c);
+    Volume_Map refused;
+    std::string error;
+    EXPECT_FALSE(try_map_of(s / "x.iso", refused, error));
+    EXPECT_EQ(error, s / "x.iso" + ": the directory /DATA at sector 41 lies on the data of the file /XAR.BIN;1 "
+                                   "(sectors 40 to 43)");
+}
+
+TEST(VolumeMap, AUdfDescriptorOrAnchorOnAFilesDataIsRefused)
+{
+    using namespace fixture::udf;
+    const struct {
+        uint32_t lba;
+        const char* named;
+    } cases[] = {
+        {ROOT_ENTRY, "the UDF file entry of [UDF] / at sector 259"},
+        {SECTORS - 1, "the UDF anchor at sector 1299"},
+    };
+    for (const auto& c : cases) {
+        Scratch s;
+        udf_disc(s / "u.iso");
+        // The ISO 9660 root gains a file whose data is the UDF structure's sector.
+        Image img = reopen(s / "u.iso");
+        directory(img, ISO_ROOT, {self(ISO_ROOT), parent(ISO_ROOT), dir("DATA", ISO_DATA, SECTOR),
+                                  file("SYSTEM.CNF;1", CNF, CNF_SIZE), file("X.BIN;1", c.lba, 100)});
+        finish(img);
+        Volume_Map map;
+        std::string error;
+        EXPECT_FALSE(try_map_of(s / "u.iso", map, error));
+        EXPECT_EQ(error, s / "u.iso" + ": " + c.named + " lies on the data of the file /X.BIN;1 (sectors " +
+                             std::to_string(c.lba) + " to " + std::to_string(c.lba) + ")");
+    }
+}

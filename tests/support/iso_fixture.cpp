@@ -71,6 +71,7 @@ std::vector<uint8_t> encode(const Entry& e)
     size_t length = e.length >= 0 ? static_cast<size_t>(e.length) : natural;
     std::vector<uint8_t> r(std::max(length, natural), 0);
     r[0] = static_cast<uint8_t>(length);
+    r[1] = e.xar;
     uint32_t be = e.be_lba >= 0 ? static_cast<uint32_t>(e.be_lba) : e.lba;
     both_endian32(&r[2], e.lba, be);
     both_endian32(&r[10], e.size, e.size);
@@ -98,6 +99,16 @@ Image create(const std::string& path, uint64_t sectors)
         throw std::runtime_error("cannot create " + path);
     if (ftruncate(image.fd, static_cast<off_t>(sectors * SECTOR)) != 0)
         throw std::runtime_error("cannot size " + path);
+    return image;
+}
+
+Image reopen(const std::string& path)
+{
+    Image image;
+    image.path = path;
+    image.fd = open(path.c_str(), O_RDWR);
+    if (image.fd < 0)
+        throw std::runtime_error("cannot open " + path);
     return image;
 }
 
@@ -166,6 +177,7 @@ std::vector<uint8_t> path_table(const std::vector<Path_Entry>& entries, bool m)
     for (const Path_Entry& e : entries) {
         std::vector<uint8_t> r(8 + e.id.size() + e.id.size() % 2, 0);
         r[0] = static_cast<uint8_t>(e.id.size());
+        r[1] = e.xar;
         if (m) {
             write_be32(&r[2], e.lba);
             be16(&r[6], e.parent);

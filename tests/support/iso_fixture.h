@@ -24,6 +24,7 @@ struct Entry {
     uint8_t system_use = 0;   // system use bytes appended (0xA0, 0xA1, ...)
     int name_length = -1;     // identifier length override
     std::vector<uint8_t> susp;  // system use bytes appended as they are (SUSP entries)
+    uint8_t xar = 0;          // extended attribute record length, in sectors before the data
 };
 
 // A file record.
@@ -46,6 +47,8 @@ struct Image {
 
 // Creates (or empties) path and makes it sectors long.
 Image create(const std::string& path, uint64_t sectors);
+// Opens an image written before, to change it.
+Image reopen(const std::string& path);
 // Closes the image.
 void finish(Image& image);
 // Writes bytes at a byte offset.
@@ -74,6 +77,7 @@ struct Path_Entry {
     std::string id;
     uint32_t lba;
     uint16_t parent;
+    uint8_t xar = 0;  // extended attribute record length
 };
 
 // Encodes a path table, type L or (with m) type M.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "ops/console.h"
 #include "ops/interrupt.h"
 
 void end_by_interruption()
@@ -17,4 +18,12 @@ void end_by_interruption()
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(signal);
     _exit(128 + signal);
+}
+
+void end_out_of_memory()
+{
+    // Nothing here may allocate: the allocation that failed called it.
+    say_fixed_line("Error: vintrel ran out of memory (its address space may be limited: ulimit -v)");
+    fflush(stdout);
+    _exit(1);
 }

@@ -26,6 +26,7 @@ Volume_Descriptor decode(uint32_t sector, const uint8_t* d)
         v.volume_space = read_le32(d + VD_VOLUME_SPACE_SIZE);
         v.root_lba = read_le32(d + VD_ROOT_RECORD + RECORD_LBA);
         v.root_size = read_le32(d + VD_ROOT_RECORD + RECORD_SIZE);
+        v.root_attributes = d[VD_ROOT_RECORD + RECORD_ATTRIBUTES];
         v.path_table_size = read_le32(d + VD_PATH_TABLE_SIZE);
         for (int slot = 0; slot < 4; ++slot) {
             const uint8_t* f = d + path_table_field(slot);

@@ -47,6 +47,7 @@ struct Volume_Descriptor {
     uint32_t volume_space;     // primary and supplementary: volume space size in sectors
     uint32_t root_lba;         // primary and supplementary: root directory extent
     uint32_t root_size;        // and its data length
+    uint8_t root_attributes;   // and its extended attribute record length
     uint32_t path_table_size;  // bytes in each path table
     uint32_t path_tables[4];   // type L, optional type L, type M, optional type M; 0 for none
     uint32_t boot_catalog;     // El Torito boot record: the catalog's sector; 0 otherwise

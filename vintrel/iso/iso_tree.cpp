@@ -81,6 +81,31 @@ void note_named_file(Tree_Walk& t, const Walk_Record& r, const std::string& name
         *found = i;
 }
 
+// The reason for refusing a directory with an extended attribute record: its records would
+// begin that many sectors into its extent (ECMA-119 6.5.4), which no walk here reads.
+std::string directory_attributes(const std::string& path, uint32_t lba, uint8_t sectors)
+{
+    return "the directory " + path + " at sector " + std::to_string(lba) + " has an extended attribute record of " +
+           std::to_string(sectors) + (sectors == 1 ? " sector" : " sectors") +
+           ", which vintrel does not move";
+}
+
+// Adds a file section; its data begins after its extended attribute record.
+void add_file_section(Tree_Walk& t, const Walk_Record& r, const std::string& name, const Pointer_Field& named)
+{
+    Map_Builder& b = t.b;
+    const uint32_t size = record_size(r.record);
+    const uint8_t attributes = r.record.ExtAttrLength;
+    // Records naming one extent with attribute records of different lengths name different data.
+    const uint64_t key = size | uint64_t(attributes) << 32;
+    const int i = add_extent(b, Extent_Kind::File, record_lba(r.record), size, child_path(b, r.directory, name), key);
+    Map_Extent& e = b.map.extents[static_cast<size_t>(i)];
+    e.attribute_sectors = attributes;
+    e.sectors = static_cast<uint32_t>(std::min<uint64_t>(UINT32_MAX, uint64_t(attributes) + sectors_for(size)));
+    add_pointer(b, i, named);
+    note_named_file(t, r, name, i);
+}
+
 // The walk's action: each record names a directory or a file section.
 bool add_record(Tree_Walk& t, const Walk_Record& r, std::string* err)
 {
@@ -88,18 +113,23 @@ bool add_record(Tree_Walk& t, const Walk_Record& r, std::string* err)
     const uint32_t lba = record_lba(r.record);
     const Pointer_Field named = pointer_at(r.offset + RECORD_LBA, Field_Form::Both32);
     const std::string name = shown_name(r.name, t.joliet);
+    const bool directory = record_is_directory(r.record);
+    if (directory && r.record.ExtAttrLength != 0) {
+        const bool self = record_is_self_or_parent(r.record, r.name);
+        *err = directory_attributes(self ? b.directory_paths[r.directory] : child_path(b, r.directory, name), lba,
+                                    r.record.ExtAttrLength);
+        return false;
+    }
     if (record_is_self_or_parent(r.record, r.name)) {
         b.to_directories.push_back({lba, named});
-    } else if (record_is_directory(r.record)) {
+    } else if (directory) {
         const std::string path = child_path(b, r.directory, name);
         add_extent(b, Extent_Kind::Directory, lba, record_size(r.record), path);
         b.directory_paths.emplace(lba, path);
+        b.subdirectories[r.directory].push_back({lba, record_size(r.record), path});
         b.to_directories.push_back({lba, named});
     } else {
-        const uint64_t size = record_size(r.record);
-        const int i = add_extent(b, Extent_Kind::File, lba, size, child_path(b, r.directory, name), size);
-        add_pointer(b, i, named);
-        note_named_file(t, r, name, i);
+        add_file_section(t, r, name, named);
     }
     return add_susp_links(t, r, err);
 }
@@ -114,6 +144,7 @@ bool add_path_table_entries(Map_Builder& b, uint32_t lba, uint32_t size, bool m,
     std::vector<uint8_t> table(size);
     if (!read_image(b.image, sector_offset(lba), table.data(), table.size(), "a path table", err))
         return false;
+    std::vector<Table_Entry>& entries = b.table_entries[lba];
     // Entries: identifier length, extended attribute length, extent, parent number,
     // identifier, a pad byte after an odd identifier. Each turn moves on by at least 8 bytes.
     for (size_t pos = 0; pos + 8 <= table.size();) {
@@ -121,6 +152,7 @@ bool add_path_table_entries(Map_Builder& b, uint32_t lba, uint32_t size, bool m,
         if (id_length == 0)
             break;
         const uint32_t extent_lba = m ? read_be32(&table[pos + 2]) : read_le32(&table[pos + 2]);
+        entries.push_back({extent_lba, table[pos + 1]});
         b.to_directories.push_back(
             {extent_lba, pointer_at(sector_offset(lba) + pos + 2, m ? Field_Form::Be32 : Field_Form::Le32)});
         pos += 8 + id_length + (id_length % 2);
@@ -144,13 +176,15 @@ void fix_last(Volume_Map& map, uint64_t last)
     map.fixed_last = static_cast<uint32_t>(std::min<uint64_t>(UINT32_MAX, std::max<uint64_t>(map.fixed_last, last)));
 }
 
-// Adds the descriptor's path tables (each once) and their entries.
-bool add_path_tables(Map_Builder& b, const Volume_Descriptor& v, const std::string& label, std::string* err)
+// Adds the descriptor's path tables (each once) and their entries; the hierarchy gets their sectors.
+bool add_path_tables(Map_Builder& b, const Volume_Descriptor& v, const std::string& label, Hierarchy& h,
+                     std::string* err)
 {
     for (int slot = 0; slot < 4; ++slot) {
         const uint32_t table = v.path_tables[slot];
         if (table == 0 || v.path_table_size == 0)
             continue;
+        h.tables.push_back(table);
         const bool m = path_table_is_m(slot);
         const bool new_table = find_extent(b, Extent_Kind::Path_Table, table) < 0;
         const int i = add_extent(b, Extent_Kind::Path_Table, table, v.path_table_size,
@@ -171,8 +205,14 @@ bool add_hierarchy(Map_Builder& b, const Volume_Descriptor& v, std::string* err)
     b.map.descriptors.push_back({v.sector, v.volume_space});
     const bool primary_root = v.root_lba == b.map.root_lba;
     const std::string label = tree_label(v, primary_root);
-    if (!add_path_tables(b, v, label, err))
+    Hierarchy h{label, v.root_lba, v.root_size, {}};
+    if (!add_path_tables(b, v, label, h, err))
         return false;
+    b.hierarchies.push_back(h);
+    if (v.root_attributes != 0) {
+        *err = directory_attributes(label, v.root_lba, v.root_attributes);
+        return false;
+    }
     const int root = add_extent(b, Extent_Kind::Directory, v.root_lba, v.root_size, label);
     fix_last(b.map, uint64_t(v.root_lba) + std::max<uint32_t>(1, b.map.extents[static_cast<size_t>(root)].sectors) - 1);
     b.directory_paths.emplace(v.root_lba, label);

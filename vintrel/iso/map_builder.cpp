@@ -18,7 +18,7 @@ int add_extent(Map_Builder& b, Extent_Kind kind, uint32_t lba, uint64_t bytes, c
         }
         return it->second;
     }
-    b.map.extents.push_back({kind, lba, sectors, bytes, path, {}});
+    b.map.extents.push_back({kind, lba, sectors, bytes, path, {}, 0});
     const int i = static_cast<int>(b.map.extents.size() - 1);
     b.index.emplace(key, i);
     return i;

@@ -14,6 +14,28 @@
 #include "iso/image.h"
 #include "iso/map_types.h"
 
+// A directory as a record of its parent names it.
+struct Tree_Directory {
+    uint32_t lba;
+    uint32_t bytes;  // its data length
+    std::string path;
+};
+
+// One entry of a path table (ECMA-119 9.4): the extent it names and its extended attribute
+// record length.
+struct Table_Entry {
+    uint32_t lba;
+    uint8_t attribute_sectors;
+};
+
+// A hierarchy as its descriptor gives it: its root and its path tables.
+struct Hierarchy {
+    std::string label;            // "/", "[Joliet] /", ...
+    uint32_t root_lba;
+    uint32_t root_size;
+    std::vector<uint32_t> tables; // the sectors of its path tables
+};
+
 // A map being built, and what the readers of its parts remember until it is done.
 struct Map_Builder {
     const Image_File& image;
@@ -23,6 +45,9 @@ struct Map_Builder {
     std::vector<std::pair<uint32_t, Pointer_Field>> to_directories;  // fields naming directories
     std::map<uint32_t, std::string> directory_paths;                 // each directory's path, by sector
     std::set<uint32_t> walked;                                       // directories walked
+    std::map<uint32_t, std::vector<Tree_Directory>> subdirectories;  // directory records, by the directory holding them
+    std::map<uint32_t, std::vector<Table_Entry>> table_entries;      // each path table's entries, by its sector
+    std::vector<Hierarchy> hierarchies;                              // one for each primary or supplementary descriptor
 };
 
 // A field of the given form at byte offset of the image.

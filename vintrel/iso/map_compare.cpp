@@ -26,6 +26,9 @@ std::string extent_difference(const Map_Extent& b, const Map_Extent& a, uint64_t
                std::to_string(expected_lba);
     if (a.bytes != b.bytes || a.sectors != b.sectors)
         return what + " is " + std::to_string(a.bytes) + " bytes long instead of " + std::to_string(b.bytes);
+    if (a.attribute_sectors != b.attribute_sectors)
+        return what + " has an extended attribute record of " + std::to_string(a.attribute_sectors) +
+               " sectors instead of " + std::to_string(b.attribute_sectors);
     if (a.pointers.size() != b.pointers.size())
         return what + " is named by " + count_of(a.pointers.size(), "field") + " instead of " +
                std::to_string(b.pointers.size());

@@ -1,5 +1,10 @@
 #include "iso/map_types.h"
 
+uint64_t data_lba(const Map_Extent& extent)
+{
+    return uint64_t(extent.lba) + extent.attribute_sectors;
+}
+
 const char* kind_name(Extent_Kind kind)
 {
     switch (kind) {

@@ -69,6 +69,10 @@ struct Udf_Volume {
     std::vector<uint64_t> length_fields;  // 32-bit fields holding its length (descriptors, size table)
     std::vector<Udf_Anchor> anchors;      // at 256, at the last sector but 255, at the last
     int named_file = -1;                  // the data of the asked-for file of the root, or -1
+    bool named_listed = false;            // the root lists a file of that name
+    uint64_t named_bytes = 0;             // its information length
+    uint32_t named_extents = 0;           // the extents that hold its data
+    bool named_embedded = false;          // its data are held in its file entry
 };
 
 // One structure.
@@ -79,6 +83,7 @@ struct Map_Extent {
     uint64_t bytes;    // its length in bytes
     std::string path;  // where it is in the tree, for messages
     std::vector<Pointer_Field> pointers;
+    uint32_t attribute_sectors = 0;  // a file's extended attribute record before its data (ECMA-119 9.5)
 };
 
 // A primary or supplementary descriptor, whose volume space size follows the image's size.
@@ -116,6 +121,10 @@ struct Volume_Map {
     Udf_Volume udf;
     std::vector<Tag_Unit> tag_units;
 };
+
+// The first sector of a structure's data: a file's data begins after its extended attribute
+// record (ECMA-119 6.5.4, 9.1.2).
+uint64_t data_lba(const Map_Extent& extent);
 
 // The name of a kind for messages ("file", "directory", ...).
 const char* kind_name(Extent_Kind kind);

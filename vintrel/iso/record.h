@@ -8,6 +8,7 @@
 
 // Byte offsets inside a directory record (ECMA-119 9.1).
 constexpr uint32_t RECORD_LENGTH = 0;
+constexpr uint32_t RECORD_ATTRIBUTES = 1;
 constexpr uint32_t RECORD_LBA = 2;
 constexpr uint32_t RECORD_SIZE = 10;
 constexpr uint32_t RECORD_FLAGS = 25;

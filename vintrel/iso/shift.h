@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "iso/geometry.h"
+#include "iso/map_types.h"
 
 // A hole of count sectors inserted before sector start.
 struct Sector_Shift {
@@ -34,4 +35,11 @@ inline uint64_t moved_offset(uint64_t offset, const Sector_Shift& s)
 inline uint32_t grown_length(uint32_t start, uint32_t length, const Sector_Shift& s)
 {
     return start < s.start && s.start < uint64_t(start) + length ? length + s.count : length;
+}
+
+// The byte of the new image where the data of extent e of the source begin: past its extended
+// attribute record, at its moved place.
+inline uint64_t moved_data_offset(const Map_Extent& e, const Sector_Shift& s)
+{
+    return (moved_sector(e.lba, s) + e.attribute_sectors) * SECTOR_BYTES;
 }

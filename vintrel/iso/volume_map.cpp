@@ -9,6 +9,8 @@
 #include "iso/geometry.h"
 #include "iso/iso_tree.h"
 #include "iso/map_builder.h"
+#include "iso/overlaps.h"
+#include "iso/tree_agreement.h"
 #include "iso/udf/udf.h"
 
 namespace {
@@ -52,43 +54,6 @@ bool add_hybrid_boot_field(Map_Builder& b, std::string* err)
     return true;
 }
 
-// Whether structures of the kind hold fields that name sectors (file data does not, but for a
-// boot image's information table).
-bool holds_fields(Extent_Kind kind)
-{
-    switch (kind) {
-    case Extent_Kind::File:
-    case Extent_Kind::Named_Sector:
-    case Extent_Kind::Udf_Space:
-    case Extent_Kind::Udf_Data:
-        return false;
-    default:
-        return true;
-    }
-}
-
-// Two structures that hold fields may not share a sector: their bytes would be read as fields
-// of both, and moving the one would damage the other.
-bool check_overlaps(const Volume_Map& map, std::string* err)
-{
-    std::vector<const Map_Extent*> held;
-    for (const Map_Extent& e : map.extents)
-        if (holds_fields(e.kind) && e.sectors > 0)
-            held.push_back(&e);
-    std::sort(held.begin(), held.end(), [](const Map_Extent* a, const Map_Extent* b) { return a->lba < b->lba; });
-    const Map_Extent* reach = nullptr;  // the structure reaching furthest so far
-    for (const Map_Extent* e : held) {
-        if (reach != nullptr && e->lba < uint64_t(reach->lba) + reach->sectors) {
-            *err = describe(*reach) + " at sector " + std::to_string(reach->lba) + " and " + describe(*e) +
-                   " at sector " + std::to_string(e->lba) + " overlap";
-            return false;
-        }
-        if (reach == nullptr || uint64_t(e->lba) + e->sectors > uint64_t(reach->lba) + reach->sectors)
-            reach = e;
-    }
-    return true;
-}
-
 // Adds every hierarchy and boot catalog of the descriptors; set_ends gets the sectors that end
 // the descriptor sets.
 bool add_descriptors(Map_Builder& b, const std::vector<Volume_Descriptor>& descriptors,
@@ -120,15 +85,18 @@ bool build_volume_map(const Image_File& image, const char* file_name, Volume_Map
         return false;
     map->root_lba = descriptors[0].root_lba;
     map->root_size = descriptors[0].root_size;
-    Map_Builder b{image, *map, {}, {}, {}, {}, {}};
+    Map_Builder b{image, *map, {}, {}, {}, {}, {}, {}, {}, {}};
     std::vector<uint32_t> set_ends;
+    std::vector<uint32_t> descriptor_sectors;
+    for (const Volume_Descriptor& v : descriptors)
+        descriptor_sectors.push_back(v.sector);
     std::string why;
     const bool ok = add_descriptors(b, descriptors, set_ends, &why) &&
                     find_foreign_structures(image, set_ends, map->partitions, map->foreign, &why) &&
                     add_hybrid_boot_field(b, &why) && add_udf_volume(b, set_ends, &why);
     if (ok)
         resolve_directory_fields(b);
-    if (!ok || !check_overlaps(*map, &why)) {
+    if (!ok || !check_structures_apart(*map, descriptor_sectors, &why) || !check_trees_match_path_tables(b, &why)) {
         *err = image.name + ": " + why;
         return false;
     }

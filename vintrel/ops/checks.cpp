@@ -117,10 +117,11 @@ int overwritable_rank(Extent_Kind kind)
 
 std::string patch_sector_warning(const Volume_Map& map, const char* name)
 {
-    if (map.named_file < 0)
+    std::string ignored;
+    if (!check_system_cnf(map, name, &ignored))
         return std::string();
     const Map_Extent& cnf = map.extents[static_cast<size_t>(map.named_file)];
-    if (cnf.lba == PATCH_SECTOR || cnf.bytes > SECTOR_BYTES)
+    if (cnf.lba == PATCH_SECTOR)
         return std::string();
     const std::string head = "Warning: sector " + std::to_string(PATCH_SECTOR) + " of " + name;
     const uint64_t image_sectors = map.image_bytes / SECTOR_BYTES;
@@ -143,6 +144,35 @@ std::string patch_sector_warning(const Volume_Map& map, const char* name)
     return head + " belongs to no file (free space)" + tail;
 }
 
+namespace {
+
+// "60 bytes at sector 300": where a side of the image keeps a file's data.
+std::string bytes_at(uint64_t bytes, uint64_t lba)
+{
+    return std::to_string(bytes) + " bytes at sector " + std::to_string(lba);
+}
+
+// Where the UDF root's SYSTEM.CNF keeps its data, when that is not the ISO 9660 root's: its
+// length and sector, or its one extent's, else empty.
+std::string udf_differs(const Volume_Map& map, const Map_Extent& cnf)
+{
+    const Udf_Volume& udf = map.udf;
+    if (!udf.named_listed || (udf.named_bytes == 0 && cnf.bytes == 0))
+        return std::string();
+    if (udf.named_embedded)
+        return std::to_string(udf.named_bytes) + " bytes inside its file entry";
+    if (udf.named_extents == 0)
+        return std::to_string(udf.named_bytes) + " bytes in no extent";
+    if (udf.named_extents > 1)
+        return std::to_string(udf.named_bytes) + " bytes in " + std::to_string(udf.named_extents) + " extents";
+    const Map_Extent& data = map.extents[static_cast<size_t>(udf.named_file)];
+    if (udf.named_bytes == cnf.bytes && data.bytes == cnf.bytes && data.lba == data_lba(cnf))
+        return std::string();
+    return bytes_at(udf.named_bytes, data.lba);
+}
+
+}  // namespace
+
 bool check_system_cnf(const Volume_Map& map, const char* name, std::string* err)
 {
     if (map.named_file < 0) {
@@ -150,10 +180,22 @@ bool check_system_cnf(const Volume_Map& map, const char* name, std::string* err)
         return false;
     }
     const Map_Extent& cnf = map.extents[static_cast<size_t>(map.named_file)];
+    const std::string head = std::string("Error: ") + PATCHED_FILE + " of " + name;
     if (cnf.bytes > SECTOR_BYTES) {
-        *err = std::string("Error: ") + PATCHED_FILE + " of " + name + " is " + std::to_string(cnf.bytes) +
-               " bytes, more than one sector; at sector " + std::to_string(PATCH_SECTOR) +
-               " it would overwrite the sectors after it";
+        *err = head + " is " + std::to_string(cnf.bytes) + " bytes, more than one sector; at sector " +
+               std::to_string(PATCH_SECTOR) + " it would overwrite the sectors after it";
+        return false;
+    }
+    if (cnf.attribute_sectors != 0) {
+        *err = head + " has an extended attribute record before its data at sector " + std::to_string(cnf.lba) +
+               "; at sector " + std::to_string(PATCH_SECTOR) + " its data would begin " +
+               std::to_string(cnf.attribute_sectors) + " sectors later";
+        return false;
+    }
+    const std::string udf = udf_differs(map, cnf);
+    if (!udf.empty()) {
+        *err = head + " is " + bytes_at(cnf.bytes, data_lba(cnf)) + " in the ISO 9660 root directory but " + udf +
+               " in the UDF root directory; both must name the same data";
         return false;
     }
     return true;

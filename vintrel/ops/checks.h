@@ -16,7 +16,9 @@ bool check_source_for_hole(const Volume_Map& map, const char* inname, uint32_t s
                            std::string* err);
 
 // Checks that the image (called name) has a SYSTEM.CNF in its root directory that fits in one
-// sector. Gives false with the error line.
+// sector, whose data begin at its extent (no extended attribute record) and, where the UDF root
+// lists it too, are the data the UDF side names (the same length, in one extent at the same
+// sector). Gives false with the error line.
 bool check_system_cnf(const Volume_Map& map, const char* name, std::string* err);
 
 // Checks that the patch sector of the image (called name) holds no structure of the tree
@@ -26,5 +28,5 @@ bool check_patch_in_place(const Volume_Map& map, const char* name, std::string* 
 // The line patching in place prints before it writes SYSTEM.CNF to the patch sector of the
 // image (called name): the file whose sector it overwrites, or that the sector is free space or
 // past the volume. Empty when nothing is written there: SYSTEM.CNF lies there already, or is
-// empty, missing or too long to be patched.
+// empty, or cannot be patched (check_system_cnf).
 std::string patch_sector_warning(const Volume_Map& map, const char* name);

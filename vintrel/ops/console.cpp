@@ -29,3 +29,13 @@ void say_line(const std::string& line)
     line_open = false;
     printf("%s\n", line.c_str());
 }
+
+void say_fixed_line(const char* line)
+{
+    progress_erase();
+    if (line_open)
+        fputs("\n", stdout);
+    line_open = false;
+    fputs(line, stdout);
+    fputs("\n", stdout);
+}

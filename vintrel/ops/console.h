@@ -9,3 +9,7 @@ void say(const char* text);
 
 // Prints one error or warning line (given without its line end), on a line of its own.
 void say_line(const std::string& line);
+
+// Prints one error line (given without its line end), on a line of its own, without taking
+// any memory: for a run that has run out of it.
+void say_fixed_line(const char* line);

@@ -1,6 +1,7 @@
 #include "ops/dummy.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -21,7 +22,9 @@ constexpr size_t BLOCK = 1u << 20;
 // reason (none when interrupted).
 bool write_zero_blocks(int fd, uint64_t size, std::string* why)
 {
-    std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[BLOCK]());
+    // calloc rather than new: a failure here is this step's to tell, not the failed-allocation
+    // handler's, which would end the run with the short dummy left behind.
+    std::unique_ptr<uint8_t, decltype(&free)> zeros(static_cast<uint8_t*>(calloc(1, BLOCK)), &free);
     if (!zeros) {
         *why = "out of memory";
         return false;

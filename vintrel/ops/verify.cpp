@@ -13,7 +13,10 @@ uint64_t patched_file_lba(const Volume_Map& source, const Sector_Shift& shift, c
     for (const Placed_Extent& p : change.placed)
         if (p.index == source.named_file)
             return p.lba;
-    return source.named_file < 0 ? 0 : moved_sector(source.extents[static_cast<size_t>(source.named_file)].lba, shift);
+    if (source.named_file < 0)
+        return 0;
+    const Map_Extent& cnf = source.extents[static_cast<size_t>(source.named_file)];
+    return moved_sector(cnf.lba, shift) + cnf.attribute_sectors;
 }
 
 }  // namespace
@@ -38,7 +41,7 @@ bool read_patched_file(const Image_File& image, const Volume_Map& map, const Sec
     const Map_Extent& cnf = map.extents[static_cast<size_t>(map.named_file)];
     bytes->resize(static_cast<size_t>(cnf.bytes));
     std::string why;
-    if (read_bytes(image, moved_sector(cnf.lba, shift) * SECTOR_BYTES, bytes->data(), bytes->size(), &why))
+    if (read_bytes(image, moved_data_offset(cnf, shift), bytes->data(), bytes->size(), &why))
         return true;
     *err = "Error: " + why;
     return false;

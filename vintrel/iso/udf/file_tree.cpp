@@ -38,7 +38,7 @@ struct Entry_Walk {
     std::string path;
     bool directory;
     bool root;
-    int first_data;  // the structure of its first data extent, or -1
+    Entry_Data data;
 };
 
 // One list of allocation descriptors (4/12): where it lies and how its descriptors are laid out.
@@ -50,7 +50,7 @@ struct Allocation_List {
 };
 
 bool walk_entry(Udf_Reader& r, uint32_t block, const Pointer_Field& named_by, const std::string& path, unsigned depth,
-                bool root, int* first_data, std::string* err);
+                bool root, Entry_Data* data, std::string* err);
 
 // An OSTA compressed unicode name (UDF 2.1.1) in letters that messages can show.
 std::string osta_name(const uint8_t* p, size_t n)
@@ -124,13 +124,19 @@ bool read_identifiers(Entry_Walk& w, const Directory_Bytes& dir, std::string* er
         const std::string name = osta_name(d + fid::FIXED_BYTES + read_le16(d + fid::IMPLEMENTATION_USE_LENGTH),
                                            d[fid::IDENTIFIER_LENGTH]);
         const std::string path = w.path.back() == '/' ? w.path + name : w.path + "/" + name;
-        int data_extent = -1;
-        if (!walk_entry(r, child, icb, path, w.depth + 1, false, &data_extent, err))
+        Entry_Data data;
+        if (!walk_entry(r, child, icb, path, w.depth + 1, false, &data, err))
             return false;
         // UDF names carry no version number.
-        if (w.root && r.b.map.udf.named_file < 0 && (characteristics & fid::IS_DIRECTORY) == 0 &&
-            identifier_names(name, r.b.map.file_name.c_str(), false))
-            r.b.map.udf.named_file = data_extent;
+        Udf_Volume& udf = r.b.map.udf;
+        if (w.root && !udf.named_listed && (characteristics & fid::IS_DIRECTORY) == 0 &&
+            identifier_names(name, r.b.map.file_name.c_str(), false)) {
+            udf.named_listed = true;
+            udf.named_file = data.first;
+            udf.named_bytes = data.information;
+            udf.named_extents = data.extents;
+            udf.named_embedded = data.embedded;
+        }
     }
     return true;
 }
@@ -164,8 +170,9 @@ bool add_data_extent(Entry_Walk& w, uint32_t lba, uint32_t bytes, bool recorded,
     const Extent_Kind kind = w.directory ? Extent_Kind::Udf_Directory : Extent_Kind::Udf_Data;
     const int e = add_extent(r.b, kind, lba, bytes, w.path, w.directory ? 0 : bytes);
     add_pointer(r.b, e, named);
-    if (w.first_data < 0)
-        w.first_data = e;
+    if (w.data.first < 0)
+        w.data.first = e;
+    ++w.data.extents;
     if (!w.directory || !recorded || dir->data.size() >= information)
         return true;
     const uint64_t take = std::min<uint64_t>(bytes, information - dir->data.size());
@@ -247,7 +254,7 @@ bool walk_attribute_entries(Udf_Reader& r, const std::vector<uint8_t>& d, uint64
     for (uint32_t icb : icbs) {
         if (read_le32(&d[icb]) == 0)
             continue;
-        int ignored = -1;
+        Entry_Data ignored;
         if (!walk_entry(r, read_le32(&d[icb + long_ad::BLOCK]), relative(r, at + icb + long_ad::BLOCK),
                         path + " (attributes)", depth + 1, false, &ignored, err))
             return false;
@@ -288,6 +295,7 @@ bool read_entry_data(Entry_Walk& w, const std::vector<uint8_t>& d, uint64_t at, 
     const uint32_t first = l.base + l.ea;
     Directory_Bytes dir;
     if (type == icb_tag::AD_EMBEDDED) {
+        w.data.embedded = true;
         // The data lie in the entry itself; a directory's identifiers with it.
         if (w.directory) {
             dir.data.assign(d.begin() + first, d.begin() + first + l.ad);
@@ -309,15 +317,17 @@ bool read_entry_data(Entry_Walk& w, const std::vector<uint8_t>& d, uint64_t at, 
 }
 
 // Walks the file entry at block: the entry, its attribute entries, its data and, for a
-// directory, the entries its identifiers name. first_data gets the structure of its first
-// data extent (or -1).
+// directory, the entries its identifiers name. data gets what it found of the entry's data.
 bool walk_entry(Udf_Reader& r, uint32_t block, const Pointer_Field& named_by, const std::string& path, unsigned depth,
-                bool root, int* first_data, std::string* err)
+                bool root, Entry_Data* data, std::string* err)
 {
     const int known = find_extent(r.b, Extent_Kind::Udf_File_Entry, r.partition_start + block);
     if (known >= 0) {
-        // A second link (or a loop) to an entry already read.
+        // A second link (or a loop) to an entry already read (or being read).
         add_pointer(r.b, known, named_by);
+        const auto found = r.entry_data.find(block);
+        if (found != r.entry_data.end())
+            *data = found->second;
         return true;
     }
     if (depth >= DEPTH_LIMIT) {
@@ -332,9 +342,11 @@ bool walk_entry(Udf_Reader& r, uint32_t block, const Pointer_Field& named_by, co
     Entry_Layout layout;
     if (!entry_layout(d, path, &layout, err) || !walk_attribute_entries(r, d, at, layout.extended, path, depth, err))
         return false;
-    Entry_Walk w{r, depth, path, d[icb_tag::FILE_TYPE] == icb_tag::TYPE_DIRECTORY, root, -1};
+    Entry_Walk w{r, depth, path, d[icb_tag::FILE_TYPE] == icb_tag::TYPE_DIRECTORY, root, {}};
+    w.data.information = read_le64(&d[file_entry::INFORMATION_LENGTH]);
     const bool ok = read_entry_data(w, d, at, e, layout, err);
-    *first_data = w.first_data;
+    *data = w.data;
+    r.entry_data[block] = w.data;
     return ok;
 }
 
@@ -389,9 +401,9 @@ bool read_file_tree(Udf_Reader& r, std::string* err)
             return false;
         }
         const bool root = icb == file_set_desc::ROOT_ICB;
-        int first_data = -1;
+        Entry_Data data;
         if (!walk_entry(r, read_le32(&d[icb + long_ad::BLOCK]), relative(r, at + icb + long_ad::BLOCK),
-                        root ? "[UDF] /" : "[UDF] streams", 0, root, &first_data, err))
+                        root ? "[UDF] /" : "[UDF] streams", 0, root, &data, err))
             return false;
     }
     // Identifiers of parents name entries that are all read by now.

@@ -5,11 +5,20 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "iso/map_builder.h"
+
+// What a file entry's walk found of its data.
+struct Entry_Data {
+    int first = -1;            // the structure of its first extent, or -1 (none, or embedded)
+    uint32_t extents = 0;      // the extents that hold it
+    uint64_t information = 0;  // its information length (4/14.9.10)
+    bool embedded = false;     // held in the entry itself (4/14.6.8)
+};
 
 // What reading the UDF side remembers.
 struct Udf_Reader {
@@ -22,6 +31,7 @@ struct Udf_Reader {
     bool have_file_set = false;
     std::vector<Pointer_Field> file_set_fields{};                // fields naming the file set
     std::vector<std::pair<uint32_t, Pointer_Field>> to_entries{};  // parent links, by block
+    std::map<uint32_t, Entry_Data> entry_data{};                  // what each file entry read holds, by block
 };
 
 // Reads whole sectors from lba into buffer.
