@@ -131,7 +131,19 @@ int replace_with_empty(const Output_Name& out, int& fd)
 
 }  // namespace
 
-int resolve_output(const char* name, Output_Name& out, std::string* err)
+namespace {
+
+// Whether the name still reaches the file that was reached before (another run may rename a
+// new file over it at any moment).
+bool still_reaches(const char* name, const struct stat& reached)
+{
+    struct stat again;
+    return stat(name, &again) == 0 && again.st_dev == reached.st_dev && again.st_ino == reached.st_ino;
+}
+
+// One look at the name for resolve_output; sets *changed (and gives EAGAIN) when the name
+// came to lead elsewhere while it was looked at, so that the look is made again.
+int resolve_once(const char* name, Output_Name& out, std::string* err, bool* changed)
 {
     out = Output_Name{};
     out.given = name;
@@ -165,11 +177,16 @@ int resolve_output(const char* name, Output_Name& out, std::string* err)
         }
         path = (!target.empty() && target[0] == '/') || folder == "." ? target : folder + "/" + target;
     }
-    if (missing == 0 && (!reachable || (reached.st_dev == st.st_dev && reached.st_ino == st.st_ino))) {
+    // A name that is no link is what it names, whatever it reached a moment before.
+    if (missing == 0 && (!reachable || links == 0 || (reached.st_dev == st.st_dev && reached.st_ino == st.st_ino))) {
         out.path = path;
         out.st = st;
         out.kind = S_ISREG(st.st_mode) ? Output_Kind::regular : Output_Kind::other;
         return 0;
+    }
+    if (reachable && !still_reaches(name, reached)) {
+        *changed = true;
+        return EAGAIN;
     }
     if (reachable) {
         // The kernel reaches a file that the link's text does not name (a /proc link to a
@@ -188,6 +205,19 @@ int resolve_output(const char* name, Output_Name& out, std::string* err)
     out.path = path;
     out.kind = Output_Kind::absent;
     return 0;
+}
+
+}  // namespace
+
+int resolve_output(const char* name, Output_Name& out, std::string* err)
+{
+    for (int attempt = 0; attempt < OPEN_TRIES; ++attempt) {
+        bool changed = false;
+        const int rc = resolve_once(name, out, err, &changed);
+        if (!changed)
+            return rc;
+    }
+    return refuse(err, EAGAIN, "kept changing while it was looked at");
 }
 
 bool output_is_source(const Output_Name& out, int source_fd, const char* source_name)

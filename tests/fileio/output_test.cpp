@@ -7,6 +7,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 #include "fileio/output.h"
@@ -275,4 +277,33 @@ TEST(Output, TheSourceIsFoundBehindEveryNameOfItAndNoOtherFile)
         }
     }
     close(fd);
+}
+
+TEST(Output, ANameThatAnotherRunRenamesANewFileOverIsStillAPlainFile)
+{
+    // Two runs onto one name: each renames its finished image over the name while the other
+    // may be looking at it. The name is a plain file all along, never "a file with no name".
+    Scratch s;
+    const std::string name = s / "new.iso", next = s / "next.iso";
+    write_text(name, "first");
+    std::atomic<bool> stop{false};
+    std::thread renamer([&] {
+        while (!stop) {
+            write_text(next, "again");
+            rename(next.c_str(), name.c_str());
+        }
+    });
+    int refused = 0;
+    std::string last;
+    for (int i = 0; i < 20000; ++i) {
+        Output_Name out;
+        std::string reason;
+        if (resolve_output(name.c_str(), out, &reason) != 0 || out.kind != Output_Kind::regular) {
+            ++refused;
+            last = reason;
+        }
+    }
+    stop = true;
+    renamer.join();
+    EXPECT_EQ(refused, 0) << last;
 }
