@@ -17,7 +17,7 @@
 #include "fileio/io.h"
 #include "fileio/paths.h"
 #include "iso/byte_order.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 
 extern char** environ;
 

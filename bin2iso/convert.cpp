@@ -12,7 +12,7 @@
 #include "clone_cd.h"
 #include "cue_sheet.h"
 #include "data_track.h"
-#include "driver/ending.h"
+#include "fileio/interrupt.h"
 #include "fileio/io.h"
 #include "fileio/paths.h"
 #include "fileio/progress.h"
@@ -20,7 +20,6 @@
 #include "iso/descriptors.h"
 #include "lone_image.h"
 #include "names.h"
-#include "ops/interrupt.h"
 #include "report.h"
 #include "track_layout.h"
 

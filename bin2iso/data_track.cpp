@@ -10,7 +10,7 @@
 #include "fileio/progress.h"
 #include "iso/descriptors.h"
 #include "lone_image.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 
 namespace {
 

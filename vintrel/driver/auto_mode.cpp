@@ -4,7 +4,7 @@
 #include "driver/new_image_flow.h"
 #include "ops/auto_start.h"
 #include "ops/console.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 #include "ops/open_job.h"
 
 int auto_mode(Job_Settings& job)

@@ -1,10 +1,9 @@
 #include <string>
 
-#include "driver/ending.h"
 #include "driver/flows.h"
 #include "ops/console.h"
 #include "ops/dummy.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 
 int dummy_mode(Job_Settings job)
 {

@@ -1,8 +1,6 @@
 #pragma once
-// How a command's flow ends the process when a signal interrupted it.
-
-// Ends the process by the signal that arrived, as if it had not been caught (status 128+n).
-[[noreturn]] void end_by_interruption();
+// How vintrel ends the process when memory cannot be had (an interrupted run ends by
+// end_by_interruption of fileio/interrupt.h).
 
 // Ends the process when memory cannot be had (the handler of a failed allocation): one error
 // line, status 1. What the run left behind is what an interrupted run leaves: an empty new

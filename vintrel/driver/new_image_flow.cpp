@@ -1,9 +1,8 @@
 #include "driver/new_image_flow.h"
 
-#include "driver/ending.h"
 #include "ops/build.h"
 #include "ops/console.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 #include "ops/open_job.h"
 
 int build_and_report(Job_Settings& job, const Volume_Map& map)

@@ -1,6 +1,6 @@
 #include "driver/flows.h"
 #include "driver/new_image_flow.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 #include "ops/open_job.h"
 
 int normal_mode(Job_Settings& job)

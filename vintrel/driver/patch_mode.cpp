@@ -1,10 +1,9 @@
 #include <string>
 
-#include "driver/ending.h"
 #include "driver/flows.h"
 #include "ops/build.h"
 #include "ops/console.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 #include "ops/open_job.h"
 #include "ops/step_hook.h"
 

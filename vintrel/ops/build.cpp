@@ -6,7 +6,7 @@
 #include "iso/geometry.h"
 #include "ops/checks.h"
 #include "ops/insertion.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 #include "ops/output_file.h"
 #include "ops/patch.h"
 #include "ops/relocation.h"

@@ -11,7 +11,7 @@
 #include "fileio/output.h"
 #include "fileio/progress.h"
 #include "ops/console.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 
 namespace {
 

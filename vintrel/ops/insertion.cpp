@@ -7,7 +7,7 @@
 #include "iso/geometry.h"
 #include "iso/shift.h"
 #include "ops/console.h"
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 #include "ops/step_hook.h"
 
 namespace {

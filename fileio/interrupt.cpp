@@ -1,7 +1,9 @@
-#include "ops/interrupt.h"
+#include "fileio/interrupt.h"
 
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
+#include <unistd.h>
 
 namespace {
 
@@ -37,4 +39,17 @@ bool interrupted()
 int interruption_signal()
 {
     return arrived;
+}
+
+void end_by_interruption()
+{
+    const int signal = interruption_signal() != 0 ? interruption_signal() : SIGTERM;
+    fflush(stdout);
+    ::signal(signal, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+    _exit(128 + signal);
 }
