@@ -141,6 +141,45 @@ bool still_reaches(const char* name, const struct stat& reached)
     return stat(name, &again) == 0 && again.st_dev == reached.st_dev && again.st_ino == reached.st_ino;
 }
 
+// Where following the symbolic links at a name's last component ends.
+struct Link_Walk {
+    std::string path;  // the name reached
+    struct stat st {};  // what lies there, unless missing
+    int links = 0;      // links followed
+    int missing = 0;    // the errno of a name reached that does not exist, or 0
+};
+
+// Follows the links at name, as resolve_output describes; gives 0, or an errno value with the
+// reason in *err for a link that must not be followed.
+int follow_links(const std::string& name, Link_Walk& w, std::string* err)
+{
+    w.path = name;
+    for (;;) {
+        if (lstat(w.path.c_str(), &w.st) != 0) {
+            w.missing = last_error();
+            return 0;
+        }
+        if (!S_ISLNK(w.st.st_mode))
+            return 0;
+        if (++w.links > MAX_LINKS)
+            return refuse(err, ELOOP, "leads through more than " + std::to_string(MAX_LINKS) + " symbolic links");
+        const std::string folder = folder_of(w.path);
+        // Following the link here rather than in the kernel bypasses its protection of
+        // shared folders, so the same rule is kept here, whatever the kernel's setting.
+        if (planted_link(folder, w.st.st_uid))
+            return refuse(err, EACCES,
+                          (w.path == name ? std::string("is a symbolic link that")
+                                          : "leads through the symbolic link " + w.path + ", which") +
+                              " another user left in the shared folder " + folder + "; it is not followed");
+        std::string target;
+        if (!read_link(w.path, target)) {
+            const int code = last_error();
+            return refuse(err, code, "cannot be followed: " + std::string(io_reason(code)));
+        }
+        w.path = (!target.empty() && target[0] == '/') || folder == "." ? target : folder + "/" + target;
+    }
+}
+
 // One look at the name for resolve_output; sets *changed (and gives EAGAIN) when the name
 // came to lead elsewhere while it was looked at, so that the look is made again.
 int resolve_once(const char* name, Output_Name& out, std::string* err, bool* changed)
@@ -150,33 +189,13 @@ int resolve_once(const char* name, Output_Name& out, std::string* err, bool* cha
     // What the kernel reaches through the name, /proc's links to open files included.
     struct stat reached;
     const bool reachable = stat(name, &reached) == 0;
-    std::string path = name;
-    struct stat st;
-    int links = 0, missing = 0;
-    for (;;) {
-        if (lstat(path.c_str(), &st) != 0) {
-            missing = last_error();
-            break;
-        }
-        if (!S_ISLNK(st.st_mode))
-            break;
-        if (++links > MAX_LINKS)
-            return refuse(err, ELOOP, "leads through more than " + std::to_string(MAX_LINKS) + " symbolic links");
-        const std::string folder = folder_of(path);
-        // Following the link here rather than in the kernel bypasses its protection of
-        // shared folders, so the same rule is kept here, whatever the kernel's setting.
-        if (planted_link(folder, st.st_uid))
-            return refuse(err, EACCES,
-                          (path == out.given ? std::string("is a symbolic link that")
-                                             : "leads through the symbolic link " + path + ", which") +
-                              " another user left in the shared folder " + folder + "; it is not followed");
-        std::string target;
-        if (!read_link(path, target)) {
-            const int code = last_error();
-            return refuse(err, code, "cannot be followed: " + std::string(io_reason(code)));
-        }
-        path = (!target.empty() && target[0] == '/') || folder == "." ? target : folder + "/" + target;
-    }
+    Link_Walk w;
+    const int rc = follow_links(out.given, w, err);
+    if (rc != 0)
+        return rc;
+    const std::string& path = w.path;
+    const struct stat& st = w.st;
+    const int links = w.links, missing = w.missing;
     // A name that is no link is what it names, whatever it reached a moment before.
     if (missing == 0 && (!reachable || links == 0 || (reached.st_dev == st.st_dev && reached.st_ino == st.st_ino))) {
         out.path = path;
