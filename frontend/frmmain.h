@@ -102,6 +102,17 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The controls, by group, in client: the two path frames and Convert; the options with the
+    // Lba and Size boxes; the hidden boxes of the programs' paths; the run's step, progress,
+    // Cancel and details.
+    void make_path_frames(QWidget* client);
+    void make_options(QWidget* client);
+    void make_program_boxes(QWidget* client);
+    void make_run_controls(QWidget* client);
+    // Arranges the controls in client and sets the keyboard's order through them.
+    void lay_out(QWidget* client);
+    // Connects the controls to their handlers, and Esc to Cancel.
+    void connect_controls();
     // Locks the form's input but Cancel while running, and undoes it.
     void set_running(bool running);
     // Enables the boxes of the run mode, and only those.
