@@ -44,6 +44,17 @@ constexpr int POLL_MS = 100;
 constexpr const char* CUE_NAME = "image.cue";
 constexpr const char* BIN_NAME = "image.bin";
 
+// A count of bytes as a user reads it: "45.4 MB", "4.3 GB" (powers of 1000).
+std::string size_text(uint64_t bytes)
+{
+    char text[32];
+    if (bytes < 1000ull * 1000 * 1000)
+        snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+    else
+        snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+    return text;
+}
+
 // The logical bytes of a CHD of version 3 to 5 from its header; 0 when not known.
 uint64_t logical_bytes(const uint8_t* head, uint64_t head_size)
 {
@@ -75,13 +86,18 @@ std::string find_on_path(const char* name)
     return "";
 }
 
-// Bytes free to this user in folder, or -1 with errno set.
-int64_t free_bytes(const std::string& folder)
+// Sets bytes to what is free to this user in folder; false with why (the system's reason),
+// bytes then 0.
+bool free_bytes(const std::string& folder, uint64_t* bytes, std::string* why)
 {
+    *bytes = 0;
     struct statvfs fs;
-    if (statvfs(folder.c_str(), &fs) != 0)
-        return -1;
-    return static_cast<int64_t>(uint64_t(fs.f_bavail) * fs.f_frsize);
+    if (statvfs(folder.c_str(), &fs) != 0) {
+        *why = io_reason(last_error());
+        return false;
+    }
+    *bytes = uint64_t(fs.f_bavail) * fs.f_frsize;
+    return true;
 }
 
 // Makes a private folder from the mkdtemp pattern; gives false with err.
@@ -129,13 +145,13 @@ std::string telling_line(const std::string& out)
     return !last_other.empty() || lines.empty() ? last_other : lines.back();
 }
 
-// Runs chdman extractcd; gives its exit status (-1 when it did not exit) and its output, or
-// false with errno_out set when it could not be started. An interruption stops it.
-bool run_chdman(const Chd_Extract& e, const std::string& input, int& status, std::string& output, int& errno_out)
+// Starts chdman extractcd of input into the prepared folder, its output and errors into the
+// pipe whose reading side it gives in out; false with err when it could not be started.
+bool start_chdman(const Chd_Extract& e, const std::string& input, pid_t* pid, int* out, std::string* err)
 {
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        errno_out = last_error();
+        *err = "could not start chdman for " + input + ": " + io_reason(last_error());
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -145,22 +161,30 @@ bool run_chdman(const Chd_Extract& e, const std::string& input, int& status, std
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
     const std::string bin = e.folder + "/" + BIN_NAME;
     const char* argv[] = {"chdman", "extractcd", "-i", input.c_str(), "-o", e.cue.c_str(), "-ob", bin.c_str(), nullptr};
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, e.chdman.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
+    const int rc = posix_spawn(pid, e.chdman.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     if (rc != 0) {
         close(pipe_fds[0]);
-        errno_out = rc;
+        *err = "could not start chdman for " + input + ": " + io_reason(rc);
         return false;
     }
+    *out = pipe_fds[0];
+    return true;
+}
+
+// What chdman writes into fd until it ends or an interruption comes, its last KEPT_OUTPUT
+// bytes; closes fd.
+std::string collect_output(int fd)
+{
+    std::string output;
     char buffer[4096];
     // Bounded by chdman's end (its output closes) or an interruption.
     while (!interrupted()) {
-        pollfd p{pipe_fds[0], POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, POLL_MS) <= 0)
             continue;
-        const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+        const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -169,27 +193,23 @@ bool run_chdman(const Chd_Extract& e, const std::string& input, int& status, std
         if (output.size() > KEPT_OUTPUT)
             output.erase(0, output.size() - KEPT_OUTPUT);
     }
-    close(pipe_fds[0]);
+    close(fd);
+    return output;
+}
+
+// Waits for chdman to end, ending it at once after an interruption; gives its exit status, -1
+// when it did not exit.
+int wait_for_chdman(pid_t pid)
+{
     if (interrupted())
         kill(pid, SIGKILL);
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
-    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    return true;
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
 }  // namespace
-
-std::string size_text(uint64_t bytes)
-{
-    char text[32];
-    if (bytes < 1000ull * 1000 * 1000)
-        snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
-    else
-        snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
-    return text;
-}
 
 bool is_chd(const uint8_t* head, uint64_t head_size)
 {
@@ -209,48 +229,55 @@ bool prepare_chd(const std::string& path, const uint8_t* head, uint64_t head_siz
     extract.tmp = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     const uint64_t frames = (logical_bytes(head, head_size) + CHD_FRAME - 1) / CHD_FRAME;
     extract.needed = frames == 0 ? 0 : frames * RAW_FRAME + CUE_ROOM;
-    const int64_t tmp_free = free_bytes(extract.tmp);
-    const int tmp_errno = tmp_free < 0 ? last_error() : 0;
-    extract.tmp_free = tmp_free < 0 ? 0 : static_cast<uint64_t>(tmp_free);
-    if (extract.needed == 0 || (tmp_free >= 0 && extract.tmp_free >= extract.needed))
+    std::string tmp_why, beside_why;
+    const bool tmp_known = free_bytes(extract.tmp, &extract.tmp_free, &tmp_why);
+    if (extract.needed == 0 || (tmp_known && extract.tmp_free >= extract.needed))
         return make_folder(extract.tmp + "/bin2iso-XXXXXX", path, extract, err);
     // Beside the output the folder shares the disk with the new image, at most 2048 bytes a
     // frame.
     const std::string beside = folder_of(output);
     const uint64_t with_image = extract.needed + frames * 2048;
-    const int64_t beside_free = free_bytes(beside);
-    const int beside_errno = beside_free < 0 ? last_error() : 0;
-    if (beside_free >= 0 && static_cast<uint64_t>(beside_free) >= with_image) {
+    uint64_t beside_free = 0;
+    const bool beside_known = free_bytes(beside, &beside_free, &beside_why);
+    if (beside_known && beside_free >= with_image) {
         extract.beside_output = true;
         const std::string name = std::string(output).substr(std::string(output).rfind('/') + 1);
         return make_folder(beside + "/." + name + ".bin2iso-XXXXXX", path, extract, err);
     }
     *err = "no room to extract " + path + " with chdman: its files take up to " + size_text(extract.needed) +
            ", and " + extract.tmp +
-           (tmp_free < 0 ? " cannot be used (" + std::string(io_reason(tmp_errno)) + ")"
-                         : " has " + size_text(extract.tmp_free) + " free") +
+           (!tmp_known ? " cannot be used (" + tmp_why + ")" : " has " + size_text(extract.tmp_free) + " free") +
            "; beside the output, " + beside +
-           (beside_free < 0 ? " cannot be used (" + std::string(io_reason(beside_errno)) + ")"
-                            : " has " + size_text(static_cast<uint64_t>(beside_free)) + " free of the " +
-                                  size_text(with_image) + " needed with the new image");
+           (!beside_known ? " cannot be used (" + beside_why + ")"
+                          : " has " + size_text(beside_free) + " free of the " + size_text(with_image) +
+                                " needed with the new image");
     return false;
 }
 
 bool extract_chd(const std::string& path, Chd_Extract& extract, std::string* err)
 {
-    int status = -1, spawn_errno = 0;
-    std::string output;
-    const bool started = run_chdman(extract, path, status, output, spawn_errno);
-    if (started && status == 0 && !interrupted())
+    pid_t pid = -1;
+    int out = -1;
+    if (!start_chdman(extract, path, &pid, &out, err)) {
+        remove_extract(extract);
+        return false;
+    }
+    const std::string output = collect_output(out);
+    const int status = wait_for_chdman(pid);
+    if (status == 0 && !interrupted())
         return true;
     remove_extract(extract);
-    if (!started)
-        *err = "could not start chdman for " + path + ": " + io_reason(spawn_errno);
-    else {
-        const std::string why = telling_line(output);
-        *err = "chdman could not extract " + path + ": " + (why.empty() ? "it failed" : why);
-    }
+    const std::string why = telling_line(output);
+    *err = "chdman could not extract " + path + ": " + (why.empty() ? "it failed" : why);
     return false;
+}
+
+std::string extraction_line(const std::string& path, const char* output, const Chd_Extract& extract)
+{
+    if (extract.beside_output)
+        return "Extracting " + path + " with chdman into a hidden folder beside " + output + ", as " + extract.tmp +
+               " has " + size_text(extract.tmp_free) + " free of the " + size_text(extract.needed) + " needed";
+    return "Extracting " + path + " with chdman";
 }
 
 void remove_extract(Chd_Extract& extract)

@@ -30,8 +30,9 @@ bool prepare_chd(const std::string& path, const uint8_t* head, uint64_t head_siz
 // failure gives false with err carrying chdman's own reason (nothing when interrupted).
 bool extract_chd(const std::string& path, Chd_Extract& extract, std::string* err);
 
+// The line that tells the extraction of path as it starts: where the files go when that is
+// beside output, for want of room in the temporary folder.
+std::string extraction_line(const std::string& path, const char* output, const Chd_Extract& extract);
+
 // Removes the extracted files and their folder.
 void remove_extract(Chd_Extract& extract);
-
-// A count of bytes as a user reads it: "45.4 MB", "4.3 GB" (powers of 1000).
-std::string size_text(uint64_t bytes);

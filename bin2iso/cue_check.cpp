@@ -41,7 +41,7 @@ std::string listed(const char* const (&list)[N])
 }
 
 // Splits a line into words; a word opened by a quotation mark runs to the matching one.
-bool split(const std::string& line, std::vector<std::string>& words, std::string& fault)
+bool split(const std::string& line, std::vector<std::string>& words, std::string* fault)
 {
     size_t i = 0;
     while (i < line.size()) {
@@ -52,7 +52,7 @@ bool split(const std::string& line, std::vector<std::string>& words, std::string
         if (line[i] == '"' || line[i] == '\'') {
             const size_t close = line.find(line[i], i + 1);
             if (close == std::string::npos) {
-                fault = "a quotation mark is not closed";
+                *fault = "a quotation mark is not closed";
                 return false;
             }
             words.push_back(line.substr(i + 1, close - i - 1));
@@ -90,103 +90,120 @@ struct Walk {
     bool track_has_index1 = true;
 };
 
+// Checks a FILE line (its words after the command) and notes the file.
+bool check_file(Walk& w, const std::vector<std::string>& words, int line_no, std::string* fault)
+{
+    if (words.size() != 3) {
+        *fault = "FILE needs a name (in quotation marks when it has blanks) and a type (BINARY)";
+        return false;
+    }
+    const std::string type = upper(words[2]);
+    if (!one_of(type, FILE_TYPES)) {
+        *fault = "unknown file type " + words[2] + " (known: " + listed(FILE_TYPES) + ")";
+        return false;
+    }
+    w.lines.files.push_back({words[1], type, line_no});
+    w.have_file = true;
+    w.last_time = -1;
+    return true;
+}
+
+// Checks a TRACK line: after a FILE, the track before it given its INDEX 01, numbered next.
+bool check_track(Walk& w, const std::vector<std::string>& words, int line_no, std::string* fault)
+{
+    if (!w.have_file) {
+        *fault = "TRACK before any FILE";
+        return false;
+    }
+    if (!w.track_has_index1) {
+        *fault = "track " + std::to_string(w.lines.tracks.back().number) + " (line " +
+                 std::to_string(w.lines.tracks.back().line) + ") has no INDEX 01";
+        return false;
+    }
+    if (words.size() != 3 || !all_digits(words[1])) {
+        *fault = "TRACK needs a number and a mode";
+        return false;
+    }
+    const int number = std::atoi(words[1].c_str());
+    const int expected = w.lines.tracks.empty() ? number : w.lines.tracks.back().number + 1;
+    if (number < 1 || number > 99 || number != expected) {
+        *fault = "track " + words[1] + (number < 1 || number > 99 ? " is not a track number (1-99)"
+                                                                    : " does not follow track " +
+                                                                          std::to_string(expected - 1));
+        return false;
+    }
+    if (!one_of(upper(words[2]), TRACK_MODES)) {
+        *fault = "unknown track mode " + words[2] + " (known: " + listed(TRACK_MODES) + ")";
+        return false;
+    }
+    w.lines.tracks.push_back({number, line_no});
+    w.track_has_index1 = false;
+    return true;
+}
+
+// Checks a FLAGS line: every flag a known one.
+bool check_flags(const std::vector<std::string>& words, std::string* fault)
+{
+    for (size_t i = 1; i < words.size(); ++i)
+        if (!one_of(upper(words[i]), FLAGS)) {
+            *fault = "unknown flag " + words[i] + " (known: " + listed(FLAGS) + ")";
+            return false;
+        }
+    return true;
+}
+
+// Checks an INDEX, PREGAP or POSTGAP line (command in capitals): inside a track, its time
+// well formed; an INDEX in order within its file, INDEX 01 noted.
+bool check_timed(Walk& w, const std::string& command, const std::vector<std::string>& words, std::string* fault)
+{
+    const bool index = command == "INDEX";
+    if (w.lines.tracks.empty()) {
+        *fault = command + " before any TRACK";
+        return false;
+    }
+    if (words.size() - 1 != (index ? 2u : 1u) || (index && !all_digits(words[1]))) {
+        *fault = index ? "INDEX needs a number and a time (mm:ss:ff)" : command + " needs a time (mm:ss:ff)";
+        return false;
+    }
+    const std::string& time = words[index ? 2 : 1];
+    const long frames = cue_time(time);
+    if (frames < 0) {
+        *fault = "bad time " + time + " (minutes:seconds:frames, with seconds below 60 and frames below 75)";
+        return false;
+    }
+    if (!index)
+        return true;
+    const int number = std::atoi(words[1].c_str());
+    if (number > 99) {
+        *fault = "INDEX " + words[1] + " is not an index number (0-99)";
+        return false;
+    }
+    if (frames < w.last_time) {
+        *fault = "INDEX " + words[1] + " at " + time + " lies before the index at " + time_text(w.last_time) +
+                 " of the same file";
+        return false;
+    }
+    w.last_time = frames;
+    if (number == 1)
+        w.track_has_index1 = true;
+    return true;
+}
+
 // Checks one command; gives false with fault set.
-bool check_line(Walk& w, const std::vector<std::string>& words, int line_no, std::string& fault)
+bool check_line(Walk& w, const std::vector<std::string>& words, int line_no, std::string* fault)
 {
     const std::string command = upper(words[0]);
-    const size_t args = words.size() - 1;
     if (command == "REM" || one_of(command, IGNORED))
         return true;
-    if (command == "FILE") {
-        if (args != 2) {
-            fault = "FILE needs a name (in quotation marks when it has blanks) and a type (BINARY)";
-            return false;
-        }
-        const std::string type = upper(words[2]);
-        if (!one_of(type, FILE_TYPES)) {
-            fault = "unknown file type " + words[2] + " (known: " + listed(FILE_TYPES) + ")";
-            return false;
-        }
-        w.lines.files.push_back({words[1], type, line_no});
-        w.have_file = true;
-        w.last_time = -1;
-        return true;
-    }
-    if (command == "TRACK") {
-        if (!w.have_file) {
-            fault = "TRACK before any FILE";
-            return false;
-        }
-        if (!w.track_has_index1) {
-            fault = "track " + std::to_string(w.lines.tracks.back().number) + " (line " +
-                    std::to_string(w.lines.tracks.back().line) + ") has no INDEX 01";
-            return false;
-        }
-        if (args != 2 || !all_digits(words[1])) {
-            fault = "TRACK needs a number and a mode";
-            return false;
-        }
-        const int number = std::atoi(words[1].c_str());
-        const int expected = w.lines.tracks.empty() ? number : w.lines.tracks.back().number + 1;
-        if (number < 1 || number > 99 || number != expected) {
-            fault = "track " + words[1] + (number < 1 || number > 99 ? " is not a track number (1-99)"
-                                                                       : " does not follow track " +
-                                                                             std::to_string(expected - 1));
-            return false;
-        }
-        const std::string mode = upper(words[2]);
-        if (!one_of(mode, TRACK_MODES)) {
-            fault = "unknown track mode " + words[2] + " (known: " + listed(TRACK_MODES) + ")";
-            return false;
-        }
-        w.lines.tracks.push_back({number, mode, line_no, 0});
-        w.track_has_index1 = false;
-        return true;
-    }
-    if (command == "FLAGS") {
-        for (size_t i = 1; i < words.size(); ++i)
-            if (!one_of(upper(words[i]), FLAGS)) {
-                fault = "unknown flag " + words[i] + " (known: " + listed(FLAGS) + ")";
-                return false;
-            }
-        return true;
-    }
-    const bool index = command == "INDEX";
-    if (index || command == "PREGAP" || command == "POSTGAP") {
-        if (w.lines.tracks.empty()) {
-            fault = command + " before any TRACK";
-            return false;
-        }
-        if (args != (index ? 2u : 1u) || (index && !all_digits(words[1]))) {
-            fault = index ? "INDEX needs a number and a time (mm:ss:ff)" : command + " needs a time (mm:ss:ff)";
-            return false;
-        }
-        const std::string& time = words[index ? 2 : 1];
-        const long frames = cue_time(time);
-        if (frames < 0) {
-            fault = "bad time " + time + " (minutes:seconds:frames, with seconds below 60 and frames below 75)";
-            return false;
-        }
-        if (!index)
-            return true;
-        const int number = std::atoi(words[1].c_str());
-        if (number > 99) {
-            fault = "INDEX " + words[1] + " is not an index number (0-99)";
-            return false;
-        }
-        if (frames < w.last_time) {
-            fault = "INDEX " + words[1] + " at " + time + " lies before the index at " + time_text(w.last_time) +
-                    " of the same file";
-            return false;
-        }
-        w.last_time = frames;
-        if (number == 1) {
-            w.track_has_index1 = true;
-            w.lines.tracks.back().index1_line = line_no;
-        }
-        return true;
-    }
-    fault = "unknown command " + words[0];
+    if (command == "FILE")
+        return check_file(w, words, line_no, fault);
+    if (command == "TRACK")
+        return check_track(w, words, line_no, fault);
+    if (command == "FLAGS")
+        return check_flags(words, fault);
+    if (command == "INDEX" || command == "PREGAP" || command == "POSTGAP")
+        return check_timed(w, command, words, fault);
+    *fault = "unknown command " + words[0];
     return false;
 }
 
@@ -227,7 +244,7 @@ bool check_cue_lines(const std::string& text, Cue_Lines& lines, std::string* err
             line.pop_back();
         std::vector<std::string> words;
         std::string fault;
-        if (!split(line, words, fault) || (!words.empty() && !check_line(w, words, line_no, fault))) {
+        if (!split(line, words, &fault) || (!words.empty() && !check_line(w, words, line_no, &fault))) {
             *err = "line " + std::to_string(line_no) + ": " + fault;
             return false;
         }

@@ -13,12 +13,10 @@ struct Cue_File_Line {
     int line;
 };
 
-// A TRACK line and the INDEX 01 of its track.
+// A TRACK line.
 struct Cue_Track_Line {
     int number;
-    std::string mode;  // as written, in capitals
     int line;
-    int index1_line;
 };
 
 // What the check saw.

@@ -170,6 +170,16 @@ uint64_t run_total(const std::vector<Sector_Run>& runs)
     return total;
 }
 
+bool open_track(const Track& track, int* fd, std::string* err)
+{
+    *fd = open(track.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (*fd < 0) {
+        *err = "cannot open " + track.file + ": " + io_reason(last_error());
+        return false;
+    }
+    return true;
+}
+
 bool copy_data_track(int in, const Track& track, bool find_end, int out, const char* in_name, const char* out_name,
                      Tally& tally, std::string* err)
 {

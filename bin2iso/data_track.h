@@ -34,6 +34,9 @@ struct Tally {
 // Total sectors in runs.
 uint64_t run_total(const std::vector<Sector_Run>& runs);
 
+// Opens the file that stores track for reading; gives false with err.
+bool open_track(const Track& track, int* fd, std::string* err);
+
 // Writes the user data of track's sectors, read from in, to out from its start on. With
 // find_end the track ends at its last sector that carries a data header with its own address
 // (what follows is counted in left_out). On failure gives false with err naming in_name or

@@ -62,7 +62,6 @@ bool probe_lone_image(const std::string& file, const uint8_t* head, uint64_t hea
         // An image that begins in track 1's pregap (address below 00:02:00) holds its data
         // from the sector of address 00:02:00 on.
         const uint64_t skip = base < static_cast<int64_t>(LEAD_FRAMES) ? LEAD_FRAMES - base : 0;
-        lone.pregap = skip;
         t.first = t.start = std::min(skip * 2352, length);
         t.lba = base + static_cast<int64_t>(skip) - LEAD_FRAMES;
         lone.find_end = true;

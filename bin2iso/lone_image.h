@@ -32,7 +32,6 @@ bool is_primary_descriptor(const uint8_t* data);
 struct Lone_Image {
     Track track;
     bool find_end = false;  // raw sectors: the data track ends where data headers stop
-    uint64_t pregap = 0;    // sectors of track 1's pregap stored before the data
 };
 
 // Tells the layout of the image file (head holds its first bytes, length its size); gives

@@ -71,6 +71,12 @@ std::string find_beside(const std::string& path, const char* ext)
     return slash == std::string::npos && found.rfind("./", 0) == 0 ? found.substr(2) : found;
 }
 
+std::string base_name(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool has_extension(const std::string& name, const char* ext)
 {
     const std::string e = ext;

@@ -13,6 +13,9 @@ std::string find_named_file(const std::string& folder, const std::string& name);
 // when there is none.
 std::string find_beside(const std::string& path, const char* ext);
 
+// The last component of path.
+std::string base_name(const std::string& path);
+
 // Whether name ends in ext, letter case ignored.
 bool has_extension(const std::string& name, const char* ext);
 

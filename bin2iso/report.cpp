@@ -92,7 +92,7 @@ std::string listed(const std::vector<Sector_Run>& runs, const std::vector<Owner>
 // "1 sector", "2 sectors".
 std::string sectors_text(uint64_t n)
 {
-    return std::to_string(n) + (n == 1 ? " sector" : " sectors");
+    return plural(n, "sector", "sectors");
 }
 
 // Form-2 sectors by the file they belong to, in the order of the files on the disc.
@@ -122,6 +122,11 @@ std::vector<std::pair<std::string, uint64_t>> form2_by_file(const std::vector<Se
 }
 
 }  // namespace
+
+std::string plural(uint64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 std::string duration(uint64_t sectors)
 {

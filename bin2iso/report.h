@@ -11,5 +11,8 @@
 // The warning lines for the tally of the new image open at fd (its name for messages).
 std::vector<std::string> damage_warnings(const Tally& tally, int fd, const char* name);
 
+// "1 sector", "2 sectors": n and the word for its number.
+std::string plural(uint64_t n, const char* one, const char* many);
+
 // "m:ss" of a count of sectors at 75 a second, rounded up.
 std::string duration(uint64_t sectors);

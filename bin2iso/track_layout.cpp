@@ -56,25 +56,42 @@ bool laid_out_as(const Disc& disc, size_t data, uint32_t size, Track_Kind kind, 
     return lay_out_file(laid.tracks, from, to, file_bytes, &fault);
 }
 
-// Whether sector 16 of the track t holds a primary volume descriptor; rc takes the code of a
-// read that failed.
-bool descriptor_in(int fd, const Track& t, int& rc)
-{
-    uint8_t head[VD_VERSION + 1];
-    const uint64_t at = t.start + uint64_t(DESCRIPTOR_SECTOR) * t.sector_size + data_offset(t);
-    if (at + sizeof head > t.end)
-        return false;
-    const int got = read_full_at(fd, at, head, sizeof head);
-    if (got != 0 && got != IO_SHORT)
-        rc = got;
-    return got == 0 && is_primary_descriptor(head);
-}
-
 // Sets err for a failed read of file; gives false.
 bool read_failed(const std::string& file, int rc, std::string* err)
 {
     *err = "could not read " + file + ": " + io_reason(rc == IO_SHORT ? EIO : rc);
     return false;
+}
+
+// Sets holds to whether sector 16 of the track t holds a primary volume descriptor; false
+// with err when its file cannot be read.
+bool descriptor_in(int fd, const Track& t, bool* holds, std::string* err)
+{
+    *holds = false;
+    uint8_t head[VD_VERSION + 1];
+    const uint64_t at = t.start + uint64_t(DESCRIPTOR_SECTOR) * t.sector_size + data_offset(t);
+    if (at + sizeof head > t.end)
+        return true;
+    const int rc = read_full_at(fd, at, head, sizeof head);
+    if (rc != 0 && rc != IO_SHORT)
+        return read_failed(t.file, rc, err);
+    *holds = rc == 0 && is_primary_descriptor(head);
+    return true;
+}
+
+// Whether most of the first sectors of the track t carry the sync pattern and a data header;
+// mode takes the mode most of them give. False with err when the file cannot be read.
+bool sectors_are_raw(int fd, const Track& t, bool* raw, Track_Kind* mode, std::string* err)
+{
+    const uint64_t want = std::min<uint64_t>(uint64_t(PROBE_SECTORS) * RAW_SECTOR, t.end - t.start);
+    std::unique_ptr<uint8_t[]> head(new uint8_t[want + 1]);
+    const int rc = read_full_at(fd, t.start, head.get(), want);
+    if (rc != 0)
+        return read_failed(t.file, rc, err);
+    const Raw_Probe probe = probe_raw(head.get(), want);
+    *raw = probe.probed > 0 && probe.headed * 2 > probe.probed;
+    *mode = probe.mode == 1 ? Track_Kind::Mode1 : Track_Kind::Mode2;
+    return true;
 }
 
 // The layout of the track's sectors, laid out in found: raw when most of its first sectors
@@ -87,32 +104,32 @@ bool find_layout(int fd, const Disc& disc, size_t data, uint64_t file_bytes, Dis
     known = true;
     const Track& described = disc.tracks[data];
     if (laid_out_as(disc, data, RAW_SECTOR, described.kind, file_bytes, found)) {
-        const Track& t = found.tracks[data];
-        const uint64_t want = std::min<uint64_t>(uint64_t(PROBE_SECTORS) * RAW_SECTOR, t.end - t.start);
-        std::unique_ptr<uint8_t[]> head(new uint8_t[want + 1]);
-        const int rc = read_full_at(fd, t.start, head.get(), want);
-        if (rc != 0)
-            return read_failed(t.file, rc, err);
-        const Raw_Probe raw = probe_raw(head.get(), want);
-        if (raw.probed > 0 && raw.headed * 2 > raw.probed) {
-            found.tracks[data].kind = raw.mode == 1 ? Track_Kind::Mode1 : Track_Kind::Mode2;
+        bool raw = false;
+        Track_Kind mode = described.kind;
+        if (!sectors_are_raw(fd, found.tracks[data], &raw, &mode, err))
+            return false;
+        if (raw) {
+            found.tracks[data].kind = mode;
             return true;
         }
     }
-    int rc = 0;
-    if (descriptor_in(fd, described, rc)) {
+    bool holds = false;
+    if (!descriptor_in(fd, described, &holds, err))
+        return false;
+    if (holds) {
         found = disc;
         return true;
     }
     for (const Layout& l : LAYOUTS) {
         // A 2048-byte track keeps its described mode: nothing in its sectors tells it.
         const Track_Kind kind = l.size == USER_DATA && described.sector_size == USER_DATA ? described.kind : l.kind;
-        if (rc == 0 && laid_out_as(disc, data, l.size, kind, file_bytes, found) &&
-            descriptor_in(fd, found.tracks[data], rc))
+        if (!laid_out_as(disc, data, l.size, kind, file_bytes, found))
+            continue;
+        if (!descriptor_in(fd, found.tracks[data], &holds, err))
+            return false;
+        if (holds)
             return true;
     }
-    if (rc != 0)
-        return read_failed(described.file, rc, err);
     known = false;
     return true;
 }
@@ -122,7 +139,7 @@ bool find_layout(int fd, const Disc& disc, size_t data, uint64_t file_bytes, Dis
 bool settle_track_layout(Disc& disc, size_t data, Layout_Finding& finding, std::string* err)
 {
     const Track& t = disc.tracks[data];
-    finding = {mode_name(t), "", false};
+    finding = {"", false};
     const int fd = open(t.file.c_str(), O_RDONLY | O_CLOEXEC);
     const int64_t length = fd < 0 ? -1 : file_size(fd);
     if (length < 0) {

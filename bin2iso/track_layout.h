@@ -8,9 +8,8 @@
 
 #include "disc.h"
 
-// What the description gives for the data track and what its sectors are.
+// What the sectors of the data track are.
 struct Layout_Finding {
-    std::string described;  // the described mode, as a cue sheet writes it: "MODE1/2048"
     std::string found;      // the mode of the sectors when it differs ("MODE2/2352"), else empty
     bool known = false;     // false: no layout of its sectors holds an ISO 9660 volume
 };

@@ -61,6 +61,26 @@ QHBoxLayout* centred(QWidget* button)
     return row;
 }
 
+// A run mode's option button with its tooltip, in frame.
+QRadioButton* mode_option(QGroupBox* frame, const char* name, const QString& caption, const QString& help)
+{
+    auto* option = make<QRadioButton>(frame, name, caption);
+    option->setToolTip(help);
+    return option;
+}
+
+// A box for a whole number in frame, below its label, which gives it the keyboard; gives the
+// box.
+QLineEdit* number_box(QGroupBox* frame, QLabel*& label, const char* label_name, const QString& caption,
+                      const char* box_name, const QString& help)
+{
+    label = make<QLabel>(frame, label_name, caption);
+    auto* box = make<QLineEdit>(frame, box_name, "");
+    box->setToolTip(help);
+    label->setBuddy(box);
+    return box;
+}
+
 // Fills a path frame: its box above its Browse button; gives the box.
 Path_Box* path_frame(QGroupBox* frame, const char* box_name, const QString& box_help, QPushButton*& browse,
                      const char* browse_name, const QString& browse_caption, const QString& browse_help)
@@ -98,11 +118,20 @@ frmmain::frmmain(Platform& platform_layer)
     QWidget* client = new QWidget(this);
     client->setObjectName("client");
     setCentralWidget(client);
+    make_path_frames(client);
+    make_options(client);
+    make_program_boxes(client);
+    make_run_controls(client);
+    lay_out(client);
+    connect_controls();
 
-    // The arrangement of the original form: the two path frames and Convert on the left, the
-    // options on the right; below them the run's progress and its details. Every control is as
-    // large as its text needs, the path boxes widen with the window, and nothing changes size
-    // or place during or after a run.
+    Form_Load();
+    set_running(false);
+    Text1->setFocus();
+}
+
+void frmmain::make_path_frames(QWidget* client)
+{
     Frame1 = make<QGroupBox>(client, "Frame1", "&Input Image");
     Text1 = path_frame(Frame1, "Text1",
                        "The raw CD image to convert: a cue sheet, .bin, .img, .ccd, .chd or .iso image. Type its "
@@ -116,25 +145,23 @@ frmmain::frmmain(Platform& platform_layer)
 
     Command2 = make<QPushButton>(client, "Command2", "&Convert");
     Command2->setToolTip("Run the chosen mode (Enter)");
+}
 
+void frmmain::make_options(QWidget* client)
+{
     Frame3 = make<QGroupBox>(client, "Frame3", "Options");
-    Option1 = make<QRadioButton>(Frame3, "Option1", "&Auto Mode");
-    Option1->setToolTip("Insert a hole of zero sectors where the image allows it, so that SYSTEM.CNF can lie at "
-                        "sector 12231 without overwriting anything");
-    Option2 = make<QRadioButton>(Frame3, "Option2", "&Normal Mode");
-    Option2->setToolTip("Insert the hole from the sector in the Lba box");
-    Label1 = make<QLabel>(Frame3, "Label1", "&Lba");
-    Text3 = make<QLineEdit>(Frame3, "Text3", "");
-    Text3->setToolTip("The sector where the hole starts (Normal Mode): a whole number");
-    Label1->setBuddy(Text3);
-    Option3 = make<QRadioButton>(Frame3, "Option3", "&Patcher Mode");
-    Option3->setToolTip("Write SYSTEM.CNF to sector 12231 of a converted copy, over what lay there");
-    Option4 = make<QRadioButton>(Frame3, "Option4", "&Dummy Creator");
-    Option4->setToolTip("Write a file of zero bytes, as large as the Size box says");
-    Label2 = make<QLabel>(Frame3, "Label2", "&Size");
-    Text4 = make<QLineEdit>(Frame3, "Text4", "");
-    Text4->setToolTip("The size of the dummy file in bytes (Dummy Creator): a whole number");
-    Label2->setBuddy(Text4);
+    Option1 = mode_option(Frame3, "Option1", "&Auto Mode",
+                          "Insert a hole of zero sectors where the image allows it, so that SYSTEM.CNF can lie at "
+                          "sector 12231 without overwriting anything");
+    Option2 = mode_option(Frame3, "Option2", "&Normal Mode", "Insert the hole from the sector in the Lba box");
+    Text3 = number_box(Frame3, Label1, "Label1", "&Lba", "Text3",
+                       "The sector where the hole starts (Normal Mode): a whole number");
+    Option3 = mode_option(Frame3, "Option3", "&Patcher Mode",
+                          "Write SYSTEM.CNF to sector 12231 of a converted copy, over what lay there");
+    Option4 = mode_option(Frame3, "Option4", "&Dummy Creator",
+                          "Write a file of zero bytes, as large as the Size box says");
+    Text4 = number_box(Frame3, Label2, "Label2", "&Size", "Text4",
+                       "The size of the dummy file in bytes (Dummy Creator): a whole number");
     auto* options = new QVBoxLayout(Frame3);
     for (QWidget* w : std::initializer_list<QWidget*>{Option1, Option2, Label1, Text3, Option3, Option4, Label2, Text4})
         options->addWidget(w);
@@ -142,12 +169,18 @@ frmmain::frmmain(Platform& platform_layer)
     const int digits = fontMetrics().horizontalAdvance(QStringLiteral("4294967295"));
     Text3->setMinimumWidth(digits);
     Text4->setMinimumWidth(digits);
+}
 
+void frmmain::make_program_boxes(QWidget* client)
+{
     Text5 = make<QLineEdit>(client, "Text5", "Text5");
     Text5->setVisible(false);
     Text6 = make<QLineEdit>(client, "Text6", "");
     Text6->setVisible(false);
+}
 
+void frmmain::make_run_controls(QWidget* client)
+{
     Label3 = new Elided_Label(client);
     Label3->setObjectName("Label3");
     Progress1 = new QProgressBar(client);
@@ -171,11 +204,18 @@ frmmain::frmmain(Platform& platform_layer)
     Text7->setFont(QFont("Monospace"));
     Text7->setFixedHeight(Text7->fontMetrics().lineSpacing() * DETAIL_LINES + 2 * Text7->frameWidth() + 8);
     Text7->setVisible(false);
+}
+
+void frmmain::lay_out(QWidget* client)
+{
+    // The arrangement of the original form: the two path frames and Convert on the left, the
+    // options on the right; below them the run's progress and its details. Every control is as
+    // large as its text needs, the path boxes widen with the window, and nothing changes size
+    // or place during or after a run.
     auto* progress = new QHBoxLayout;
     progress->addWidget(Progress1, 1);
     progress->addWidget(Command4);
     progress->addWidget(Command5);
-
     auto* grid = new QGridLayout(client);
     grid->addWidget(Frame1, 0, 0);
     grid->addWidget(Frame2, 1, 0);
@@ -195,7 +235,10 @@ frmmain::frmmain(Platform& platform_layer)
                         Option3, Option4, Text4, Text5, Text6, Command4, Command5, Text7};
     for (size_t i = 0; i + 1 < sizeof order / sizeof order[0]; ++i)
         setTabOrder(order[i], order[i + 1]);
+}
 
+void frmmain::connect_controls()
+{
     Text1->dropped = [this](const QString& path) { open_input(path); };
     // The output follows the input as it stands, however it changed (typed, pasted, dropped,
     // browsed), so that Enter converts it to its own name at any moment.
@@ -220,10 +263,6 @@ frmmain::frmmain(Platform& platform_layer)
         if (Command4->isEnabled())
             Command4->click();
     });
-
-    Form_Load();
-    set_running(false);
-    Text1->setFocus();
 }
 
 frmmain::~frmmain()

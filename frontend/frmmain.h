@@ -102,6 +102,18 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Makes the Input and Output frames, each a path box and its Browse, and Convert.
+    void make_path_frames(QWidget* client);
+    // Makes the Options frame: the four modes, the Lba and Size boxes.
+    void make_options(QWidget* client);
+    // Makes the hidden boxes that hold the programs' paths.
+    void make_program_boxes(QWidget* client);
+    // Makes the run's controls: its step, its progress, Cancel, and the details with their button.
+    void make_run_controls(QWidget* client);
+    // Arranges the controls in client and sets the keyboard's order through them.
+    void lay_out(QWidget* client);
+    // Connects the controls to their handlers, and Esc to Cancel.
+    void connect_controls();
     // Locks the form's input but Cancel while running, and undoes it.
     void set_running(bool running);
     // Enables the boxes of the run mode, and only those.

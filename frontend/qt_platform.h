@@ -42,6 +42,9 @@ public:
     struct Child;
 
 private:
+    // Watches the terminal and the process of the program id (its record c) to report what it
+    // writes and its ending, and readies the timer that makes it end once asked to.
+    void follow(Program_Id id, Child& c);
     // Reads what the program's terminal holds and reports it.
     void drain(Program_Id id);
     // The program has ended: its terminal drained and closed, its ending reported.

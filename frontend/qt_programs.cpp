@@ -55,6 +55,34 @@ void later(F f)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
 }
 
+// Sets process up to run command with its output and errors on the terminal whose slave side
+// is slave, in a session of its own, with temporary as its TMPDIR and no input.
+void set_up_process(QProcess& process, const QStringList& command, const QByteArray& slave, const QString& temporary)
+{
+    process.setProgram(command.first());
+    process.setArguments(command.mid(1));
+    // Nobody answers a prompt: standard input ends at once.
+    process.setStandardInputFile(QProcess::nullDevice());
+    // The temporary folder whose room the run counted is the one the programs use (bin2iso
+    // extracts a CHD there).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temporary);
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([slave] {
+        // A session of its own, so that stopping it reaches what it starts; the terminal
+        // becomes its controlling terminal. It is asked to end when the front-end dies.
+        setsid();
+        const int fd = open(slave.constData(), O_RDWR);
+        if (fd >= 0) {
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            if (fd > STDERR_FILENO)
+                close(fd);
+        }
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+}
+
 }  // namespace
 
 struct Qt_Platform::Child {
@@ -137,6 +165,22 @@ void Qt_Platform::ended(Program_Id id, int status)
     });
 }
 
+void Qt_Platform::follow(Program_Id id, Child& c)
+{
+    c.notifier = std::make_unique<QSocketNotifier>(c.terminal, QSocketNotifier::Read);
+    // Connected before the start, so that no output and no ending can be missed.
+    QObject::connect(c.notifier.get(), &QSocketNotifier::activated, c.notifier.get(), [this, id] { drain(id); });
+    QObject::connect(&c.process, &QProcess::finished, &c.process, [this, id](int code, QProcess::ExitStatus how) {
+        ended(id, how == QProcess::NormalExit ? code : -1);
+    });
+    c.kill_timer.setSingleShot(true);
+    c.kill_timer.setInterval(STOP_GRACE_MS);
+    QObject::connect(&c.kill_timer, &QTimer::timeout, &c.kill_timer, [&c] {
+        if (c.running && c.process.processId() > 0)
+            kill(-pid_t(c.process.processId()), SIGKILL);
+    });
+}
+
 Program_Id Qt_Platform::start_program(const QStringList& command, const Program_Events& events, QString& error)
 {
     if (command.isEmpty()) {
@@ -159,40 +203,8 @@ Program_Id Qt_Platform::start_program(const QStringList& command, const Program_
     Child& c = *owned;
     c.terminal = terminal;
     c.events = events;
-    c.process.setProgram(program);
-    c.process.setArguments(command.mid(1));
-    // Nobody answers a prompt: standard input ends at once.
-    c.process.setStandardInputFile(QProcess::nullDevice());
-    // The temporary folder whose room the run counted is the one the programs use (bin2iso
-    // extracts a CHD there).
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", temporary_root);
-    c.process.setProcessEnvironment(environment);
-    c.process.setChildProcessModifier([slave] {
-        // A session of its own, so that stopping it reaches what it starts; the terminal
-        // becomes its controlling terminal. It is asked to end when the front-end dies.
-        setsid();
-        const int fd = open(slave.constData(), O_RDWR);
-        if (fd >= 0) {
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            if (fd > STDERR_FILENO)
-                close(fd);
-        }
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-    });
-    c.notifier = std::make_unique<QSocketNotifier>(terminal, QSocketNotifier::Read);
-    // Connected before the start, so that no output and no ending can be missed.
-    QObject::connect(c.notifier.get(), &QSocketNotifier::activated, c.notifier.get(), [this, id] { drain(id); });
-    QObject::connect(&c.process, &QProcess::finished, &c.process, [this, id](int code, QProcess::ExitStatus how) {
-        ended(id, how == QProcess::NormalExit ? code : -1);
-    });
-    c.kill_timer.setSingleShot(true);
-    c.kill_timer.setInterval(STOP_GRACE_MS);
-    QObject::connect(&c.kill_timer, &QTimer::timeout, &c.kill_timer, [&c] {
-        if (c.running && c.process.processId() > 0)
-            kill(-pid_t(c.process.processId()), SIGKILL);
-    });
+    set_up_process(c.process, command, slave, temporary_root);
+    follow(id, c);
     children_.emplace(id, std::move(owned));
     c.process.start(QIODevice::ReadOnly);
     if (!c.process.waitForStarted(START_MS)) {

@@ -1,0 +1,31 @@
+#pragma once
+// The file a conversion writes: a temporary file beside the output's name that becomes it
+// only once it is whole (fileio's temporary-file commit, as vintrel writes), or a device or
+// other file that is not a regular one, written directly.
+
+#include <string>
+#include <vector>
+
+#include "fileio/replace.h"
+
+// The output being written.
+struct Output {
+    Pending_File pending;
+    int fd = -1;
+    bool direct = false;  // written directly: not a regular file
+};
+
+// Refuses an output that is the input or one of the files it names (files); gives false
+// with err.
+bool output_is_free(const std::string& input, const std::vector<std::string>& files, const char* output,
+                    std::string* err);
+
+// Opens the output; gives false with err (a folder is refused).
+bool open_output(const char* output, Output& o, std::string* err);
+
+// Makes the output what it names: the temporary file synced and renamed into place, a device
+// closed; gives false with err.
+bool commit_output(const char* output, Output& o, std::string* err);
+
+// Gives up the output: the temporary file goes, a device is closed.
+void drop_output(Output& o);

@@ -1,0 +1,20 @@
+#pragma once
+// The plan of a conversion: what describes the input, its tracks, and which one is converted.
+
+#include <string>
+#include <vector>
+
+#include "chd.h"
+#include "disc.h"
+
+// How the input is read.
+struct Plan {
+    Disc disc;
+    size_t data = 0;               // index of the data track
+    bool find_end = false;         // a lone raw image: its data track's end is found
+    std::string described_by;      // the cue sheet or description read, empty for a lone image
+    std::string describer;         // what that is, for messages: "the cue sheet game.cue"
+    bool by_line = false;          // the describer's lines are the user's: they are named
+    std::vector<std::string> said;  // lines to print before converting
+    Chd_Extract chd;               // a CHD input's extraction; its folder empty for any other
+};
