@@ -71,7 +71,7 @@ bool write_image(const std::string& input, const char* output, const Plan& plan,
     if (ok) {
         warnings = left_out_warnings(plan, input, tally);
         if (!out.direct) {
-            const std::vector<std::string> damage = damage_warnings(tally, out.fd, output);
+            const std::vector<std::string> damage = damage_warnings(tally, out.fd, output, plan.disc.tracks[plan.data].lba);
             warnings.insert(warnings.end(), damage.begin(), damage.end());
         }
         ok = !interrupted() && commit_output(output, out, err);

@@ -35,16 +35,18 @@ std::string file_name(const std::string& path)
     return name;
 }
 
-// The structures of the image by first sector; empty when its map cannot be read.
-std::vector<Owner> owners_of(int fd, const char* name)
+// The structures of the image by first sector; false with why when its map cannot be read.
+bool owners_of(int fd, const char* name, std::vector<Owner>& owners, std::string* why)
 {
-    std::vector<Owner> owners;
     const int64_t length = file_size(fd);
     Volume_Map map;
-    std::string error;
+    if (length <= 0) {
+        *why = "its length cannot be read";
+        return false;
+    }
     // No file of the root is of interest here: the map is read for where everything lies.
-    if (length <= 0 || !build_volume_map(Image_File{name, fd, static_cast<uint64_t>(length)}, "", &map, &error))
-        return owners;
+    if (!build_volume_map(Image_File{name, fd, static_cast<uint64_t>(length)}, "", &map, why))
+        return false;
     for (const Map_Extent& e : map.extents) {
         if (e.sectors == 0)
             continue;
@@ -60,7 +62,19 @@ std::vector<Owner> owners_of(int fd, const char* name)
     std::stable_sort(owners.begin(), owners.end(), [](const Owner& a, const Owner& b) {
         return a.lba != b.lba ? a.lba < b.lba : a.file > b.file;
     });
-    return owners;
+    return true;
+}
+
+// The line for a new image whose volume cannot be read; a data track that does not begin the
+// disc is most likely a later session, whose addresses count from the disc's start.
+std::string unreadable_volume(int64_t track_lba, const std::string& why)
+{
+    std::string line = "Warning: the ISO 9660 volume of the new image cannot be read (" + why + ")";
+    if (track_lba > 0)
+        line += ": its data track begins at sector " + std::to_string(track_lba) +
+                " of the disc, not at its start (a later session, as on CD-Extra discs), and the addresses of "
+                "its files count from the disc's start, which an image of the track alone does not hold";
+    return line;
 }
 
 // What a sector belongs to, for a list: "sector 40 in A.BIN".
@@ -137,12 +151,14 @@ std::string duration(uint64_t sectors)
     return text;
 }
 
-std::vector<std::string> damage_warnings(const Tally& tally, int fd, const char* name)
+std::vector<std::string> damage_warnings(const Tally& tally, int fd, const char* name, int64_t track_lba)
 {
     std::vector<std::string> lines;
-    const bool named = !tally.unrepaired.empty() || !tally.misplaced.empty() || !tally.form2.empty();
-    const std::vector<Owner> owners = named ? owners_of(fd, name) : std::vector<Owner>{};
-    const bool mapped = !owners.empty();
+    std::vector<Owner> owners;
+    std::string why;
+    const bool mapped = owners_of(fd, name, owners, &why);
+    if (!mapped)
+        lines.push_back(unreadable_volume(track_lba, why));
     if (tally.repaired > 0)
         lines.push_back("Warning: " + sectors_text(tally.repaired) + (tally.repaired == 1 ? " was" : " were") +
                         " damaged and repaired with the error correction code (P and Q parity) of the sector");

@@ -8,8 +8,9 @@
 
 #include "data_track.h"
 
-// The warning lines for the tally of the new image open at fd (its name for messages).
-std::vector<std::string> damage_warnings(const Tally& tally, int fd, const char* name);
+// The warning lines for the tally of the new image open at fd (its name for messages), and
+// one when its volume cannot be read (track_lba: the disc sector its data track began at).
+std::vector<std::string> damage_warnings(const Tally& tally, int fd, const char* name, int64_t track_lba);
 
 // "1 sector", "2 sectors": n and the word for its number.
 std::string plural(uint64_t n, const char* one, const char* many);

@@ -214,6 +214,32 @@ TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
              write_bytes(d + "/disc.bin", bin);
              return Laid{d + "/disc.bin", "2352-byte sectors, mode 2", {}, {}, {}};
          }},
+        {"a data track after an audio track (CD-Extra), its addresses counted from the disc's start",
+         [&](const std::string& d) {
+             // genisoimage -C 0,N masters a session whose structures lie at disc sectors from N on.
+             constexpr uint32_t N = 1000;
+             std::filesystem::create_directories(d + "/tree");
+             write_text(d + "/tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n");
+             EXPECT_EQ(run_shell("genisoimage -quiet -C 0," + std::to_string(N) + " -o '" + d + "/session.iso' '" + d +
+                                 "/tree' 2>/dev/null"),
+                       0);
+             const std::vector<uint8_t> session = read_file(d + "/session.iso");
+             // ECMA-119 8.4.14: the type L path table's location.
+             const uint32_t path_table = session.at(16 * 2048 + 140) | session.at(16 * 2048 + 141) << 8 |
+                                         session.at(16 * 2048 + 142) << 16 | session.at(16 * 2048 + 143) << 24;
+             write_bytes(d + "/audio.bin", audio(N, 5));
+             write_bytes(d + "/data.bin", wrap_raw(session, Raw_Kind::Mode1_2352, N));
+             write_text(d + "/disc.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "FILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
+             return Laid{d + "/disc.cue", "track 2 of 2: 2352-byte sectors, mode 1, in data.bin", {},
+                         {"Warning: 1 audio track (0:14) is not kept: an ISO image holds the data track only",
+                          "Warning: the ISO 9660 volume of the new image cannot be read (" + d +
+                              "/out.iso: a path table at sector " + std::to_string(path_table) +
+                              " runs past the end of the image): its data track begins at sector 1000 of the disc, "
+                              "not at its start (a later session, as on CD-Extra discs), and the addresses of its "
+                              "files count from the disc's start, which an image of the track alone does not hold"},
+                         session};
+         }},
         {"MODE2/2336 sectors",
          [&](const std::string& d) {
              write_bytes(d + "/disc.bin", wrap_raw(m.iso, Raw_Kind::Mode2_2336));
