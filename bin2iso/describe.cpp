@@ -1,6 +1,5 @@
 #include "describe.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,7 +77,6 @@ bool read_head(const std::string& input, Input_Head& head, std::string* err)
     } else {
         head.length = static_cast<uint64_t>(st.st_size);
         head.bytes.assign(PROBE_BYTES, 0);
-        errno = 0;
         const int64_t got = read_upto_at(fd, 0, head.bytes.data(), PROBE_BYTES);
         ok = got >= 0;
         if (!ok)
