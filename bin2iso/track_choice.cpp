@@ -41,7 +41,7 @@ bool settle_layout(Plan& plan, std::string* err)
 
 bool choose_data_track(const std::string& input, Plan& plan, std::string* err)
 {
-    if (plan.described_by.empty())
+    if (plan.describer.empty())
         return true;
     const auto& tracks = plan.disc.tracks;
     while (plan.data < tracks.size() && tracks[plan.data].kind == Track_Kind::Audio)
@@ -64,7 +64,7 @@ bool choose_data_track(const std::string& input, Plan& plan, std::string* err)
 std::string track_description(const Plan& plan)
 {
     const Track& track = plan.disc.tracks[plan.data];
-    if (plan.described_by.empty())
+    if (plan.describer.empty())
         return layout_text(track, true);
     return "track " + std::to_string(track.number) + " of " + std::to_string(plan.disc.tracks.size()) + ": " +
            layout_text(track, false) + (plan.chd.folder.empty() ? ", in " + base_name(track.file) : "");
