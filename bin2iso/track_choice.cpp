@@ -51,14 +51,13 @@ bool choose_data_track(const std::string& input, Plan& plan, std::string* err)
                " audio, and an ISO image holds data only";
         return false;
     }
-    if (!settle_layout(plan, err))
-        return false;
+    // Before its layout is settled: no layout is found in sectors that are not there.
     const Track& t = tracks[plan.data];
     if (t.start >= t.end) {
         *err = input + ": its data track " + std::to_string(t.number) + " stores no sectors in " + t.file;
         return false;
     }
-    return true;
+    return settle_layout(plan, err);
 }
 
 std::string track_description(const Plan& plan)

@@ -770,6 +770,19 @@ TEST(Bin2iso, CueSheetErrorsNameTheFileTheLineAndTheFault)
     write_text(s / "disc.cue", "REM nothing but a remark\n");
     Run_Result none = run_bin2iso({s / "disc.cue", s / "out.iso"});
     EXPECT_EQ(none.out, "Error: " + (s / "disc.cue") + ": it has no TRACK\n");
+    // A data track whose INDEX 01 lies at the end of its file, or after where the next track
+    // of the same file begins, stores nothing to convert.
+    const std::string empty_tracks[] = {
+        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 " + msf(master().sectors) + "\n",
+        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:10\nFILE \"disc.bin\" BINARY\n"
+        "  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"};
+    for (const std::string& cue : empty_tracks) {
+        write_text(s / "disc.cue", cue);
+        Run_Result r = run_bin2iso({s / "disc.cue", s / "out.iso"});
+        EXPECT_EQ(r.status, 1) << cue;
+        EXPECT_EQ(r.out, "Error: " + (s / "disc.cue") + ": its data track 1 stores no sectors in " + (s / "disc.bin") +
+                             "\n") << cue;
+    }
     // An audio CD has nothing an ISO image can hold.
     write_bytes(s / "music.bin", audio(300, 3));
     write_text(s / "music.cue", "FILE \"music.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
