@@ -224,6 +224,7 @@ bool read_cue_sheet(const std::string& path, Disc& disc, std::string* err)
     Track_Times times;
     if (!find_files(path, lines, files, err) || !read_tracks(path, text, lines, files, disc, times, err))
         return false;
+    disc.files.push_back(path);
     for (const auto& f : files)
         disc.files.push_back(f.second.path);
     if (!lay_out_files(path, files, disc, err))

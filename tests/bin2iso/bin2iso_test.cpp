@@ -848,6 +848,13 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
     EXPECT_EQ(r.out, "Error: the output " + (s / "./mode1.bin") + " is the file " + (s / "mode1.bin") + " that " +
                          (s / "mode1.cue") + " names; name another file for the output\n");
     EXPECT_TRUE(read_file(s / "mode1.bin") == bin);
+    // So is the cue sheet found beside a .bin, as the CloneCD description beside an .img is.
+    const std::vector<uint8_t> cue = read_file(s / "mode1.cue");
+    r = run_bin2iso({s / "mode1.bin", s / "mode1.cue"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: the output is the file " + (s / "mode1.cue") + " that " + (s / "mode1.bin") +
+                         " names; name another file for the output\n");
+    EXPECT_TRUE(read_file(s / "mode1.cue") == cue);
 
     r = run_bin2iso({s / "mode1.bin", "/dev/full"});
     EXPECT_EQ(r.status, 1);
