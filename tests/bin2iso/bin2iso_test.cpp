@@ -835,26 +835,28 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
     EXPECT_EQ(r.out, "Error: the output is the input image " + (s / "mode1.bin") +
                          " itself; name another file for the output\n");
 
-    // The .bin a cue sheet names is an input too.
+    // The .bin a cue sheet names is an input too; named otherwise, the output is named as
+    // well. So is the cue sheet found beside a .bin, as the CloneCD description beside an .img is.
     write_text(s / "mode1.cue", "FILE mode1.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
-    const std::vector<uint8_t> bin = read_file(s / "mode1.bin");
-    r = run_bin2iso({s / "mode1.cue", s / "mode1.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error: the output is the file " + (s / "mode1.bin") + " that " + (s / "mode1.cue") +
-                         " names; name another file for the output\n");
-    EXPECT_TRUE(read_file(s / "mode1.bin") == bin);
-    // Named otherwise, the output is named too.
-    r = run_bin2iso({s / "mode1.cue", s / "./mode1.bin"});
-    EXPECT_EQ(r.out, "Error: the output " + (s / "./mode1.bin") + " is the file " + (s / "mode1.bin") + " that " +
-                         (s / "mode1.cue") + " names; name another file for the output\n");
-    EXPECT_TRUE(read_file(s / "mode1.bin") == bin);
-    // So is the cue sheet found beside a .bin, as the CloneCD description beside an .img is.
-    const std::vector<uint8_t> cue = read_file(s / "mode1.cue");
-    r = run_bin2iso({s / "mode1.bin", s / "mode1.cue"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error: the output is the file " + (s / "mode1.cue") + " that " + (s / "mode1.bin") +
-                         " names; name another file for the output\n");
-    EXPECT_TRUE(read_file(s / "mode1.cue") == cue);
+    const struct {
+        std::string input, output, error, file;  // file: the one the output would have replaced
+    } taken[] = {
+        {s / "mode1.cue", s / "mode1.bin",
+         "the output is the file " + (s / "mode1.bin") + " that " + (s / "mode1.cue") + " names", s / "mode1.bin"},
+        {s / "mode1.cue", s / "./mode1.bin",
+         "the output " + (s / "./mode1.bin") + " is the file " + (s / "mode1.bin") + " that " + (s / "mode1.cue") +
+             " names",
+         s / "mode1.bin"},
+        {s / "mode1.bin", s / "mode1.cue",
+         "the output is the file " + (s / "mode1.cue") + " that " + (s / "mode1.bin") + " names", s / "mode1.cue"},
+    };
+    for (const auto& t : taken) {
+        const std::vector<uint8_t> before = read_file(t.file);
+        r = run_bin2iso({t.input, t.output});
+        EXPECT_EQ(r.status, 1) << t.output;
+        EXPECT_EQ(r.out, "Error: " + t.error + "; name another file for the output\n");
+        EXPECT_TRUE(read_file(t.file) == before) << t.file;
+    }
 
     r = run_bin2iso({s / "mode1.bin", "/dev/full"});
     EXPECT_EQ(r.status, 1);
