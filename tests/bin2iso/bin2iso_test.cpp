@@ -830,6 +830,26 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
 
+    // A description that is no small text (an image given its name) is refused before it is
+    // read whole.
+    const std::vector<uint8_t> large = pattern((1u << 20) + 1, 5), raw = read_file(s / "mode1.bin");
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string error;  // after "Error: " and the file
+    } not_text[] = {
+        {"big.cue", large, " is too large for a cue sheet (1048577 bytes)"},
+        {"big.ccd", large, " is too large for a CloneCD description (1048577 bytes)"},
+        {"image.ccd", std::vector<uint8_t>(raw.begin(), raw.begin() + 40 * RAW), " is not a CloneCD description: it holds binary data"},
+    };
+    for (const auto& t : not_text) {
+        write_bytes(s / t.name, t.bytes);
+        r = run_bin2iso({s / t.name, s / "out.iso"});
+        EXPECT_EQ(r.status, 1) << t.name;
+        EXPECT_EQ(r.out, "Error: " + (s / t.name) + t.error + "\n");
+        EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
+    }
+
     r = run_bin2iso({s / "mode1.bin", s / "mode1.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Error: the output is the input image " + (s / "mode1.bin") +
