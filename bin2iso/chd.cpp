@@ -258,15 +258,12 @@ bool extract_chd(const std::string& path, Chd_Extract& extract, std::string* err
 {
     pid_t pid = -1;
     int out = -1;
-    if (!start_chdman(extract, path, &pid, &out, err)) {
-        remove_extract(extract);
+    if (!start_chdman(extract, path, &pid, &out, err))
         return false;
-    }
     const std::string output = collect_output(out);
     const int status = wait_for_chdman(pid);
     if (status == 0 && !interrupted())
         return true;
-    remove_extract(extract);
     const std::string why = telling_line(output);
     *err = "chdman could not extract " + path + ": " + (why.empty() ? "it failed" : why);
     return false;

@@ -27,7 +27,8 @@ bool prepare_chd(const std::string& path, const uint8_t* head, uint64_t head_siz
                  Chd_Extract& extract, std::string* err);
 
 // Runs chdman extractcd into the prepared folder; an interruption stops chdman at once. On
-// failure gives false with err carrying chdman's own reason (nothing when interrupted).
+// failure gives false with err carrying chdman's own reason (nothing when interrupted); the
+// folder stays until remove_extract, as on success.
 bool extract_chd(const std::string& path, Chd_Extract& extract, std::string* err);
 
 // The line that tells the extraction of path as it starts: where the files go when that is

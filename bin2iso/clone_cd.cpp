@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "description_text.h"
 #include "names.h"
 
 namespace {
@@ -162,11 +163,10 @@ bool parse(std::istream& in, Description& d, std::string* fault)
 // its data tracks scrambled.
 bool read_description(const std::string& path, Description& d, std::string* err)
 {
-    std::ifstream in(path);
-    if (!in) {
-        *err = "cannot open " + path;
+    std::string text;
+    if (!read_description_text(path, "a CloneCD description", text, err))
         return false;
-    }
+    std::istringstream in(text);
     std::string fault;
     if (!parse(in, d, &fault)) {
         *err = fault_in(path, fault);

@@ -46,7 +46,7 @@ bool copy_track(int in, const std::string& input, const char* output, const Plan
     printf("Converting %s (%s) to %s\n", input.c_str(), track_description(plan).c_str(), output);
     fflush(stdout);
     progress_start(track.end - track.start);
-    const bool copied = copy_data_track(in, track, plan.find_end, out.fd, track.file.c_str(), output, tally, err);
+    const bool copied = copy_data_track(in, track, plan.find_end, out.fd, output, tally, err);
     progress_end();
     return copied;
 }

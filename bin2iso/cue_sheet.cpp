@@ -7,44 +7,11 @@
 #include <unistd.h>
 
 #include "cue_check.h"
-#include "fileio/io.h"
+#include "description_text.h"
 #include "fileio/paths.h"
 #include "names.h"
 
 namespace {
-
-// The largest cue sheet read: far more than 99 tracks with every command need.
-constexpr int64_t MAX_CUE_BYTES = 1 << 20;
-
-// Reads the whole text of a small file; gives false with a reason.
-bool read_text(const std::string& path, std::string& text, std::string* err)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *err = "cannot open " + path + ": " + io_reason(last_error());
-        return false;
-    }
-    const int64_t size = file_size(fd);
-    if (size > MAX_CUE_BYTES) {
-        close(fd);
-        *err = path + " is too large for a cue sheet (" + std::to_string(size) + " bytes)";
-        return false;
-    }
-    text.assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    const int rc = size < 0 ? last_error() : read_full_at(fd, 0, text.data(), text.size());
-    close(fd);
-    if (rc != 0) {
-        *err = "could not read " + path + ": " + io_reason(rc);
-        return false;
-    }
-    if (text.find('\0') != std::string::npos) {
-        *err = path + " is not a cue sheet: it holds binary data";
-        return false;
-    }
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text.erase(0, 3);  // a UTF-8 byte order mark
-    return true;
-}
 
 // Parses text with libcue, which writes what it cannot parse to standard error: that goes
 // nowhere, as the line check has told it already.
@@ -212,7 +179,7 @@ bool check_file_types(const std::string& path, const Cue_Lines& lines, std::map<
 bool read_cue_sheet(const std::string& path, Disc& disc, std::string* err)
 {
     std::string text;
-    if (!read_text(path, text, err))
+    if (!read_description_text(path, "a cue sheet", text, err))
         return false;
     Cue_Lines lines;
     std::string fault;
@@ -224,6 +191,7 @@ bool read_cue_sheet(const std::string& path, Disc& disc, std::string* err)
     Track_Times times;
     if (!find_files(path, lines, files, err) || !read_tracks(path, text, lines, files, disc, times, err))
         return false;
+    disc.files.push_back(path);
     for (const auto& f : files)
         disc.files.push_back(f.second.path);
     if (!lay_out_files(path, files, disc, err))

@@ -38,7 +38,6 @@ struct Copy {
     int in, out;
     uint64_t written;  // bytes written to out
     const Track& track;
-    const char* in_name;
     const char* out_name;
     Tally& tally;
     std::string* err;
@@ -49,7 +48,7 @@ struct Copy {
 // Sets the error of a failed read of the input; gives false.
 bool read_failed(Copy& c, int rc)
 {
-    *c.err = std::string("could not read ") + c.in_name + ": " +
+    *c.err = "could not read " + c.track.file + ": " +
              (rc == IO_SHORT || rc == IO_CHANGED ? "it became shorter while it was read" : io_reason(rc));
     return false;
 }
@@ -180,10 +179,10 @@ bool open_track(const Track& track, int* fd, std::string* err)
     return true;
 }
 
-bool copy_data_track(int in, const Track& track, bool find_end, int out, const char* in_name, const char* out_name,
-                     Tally& tally, std::string* err)
+bool copy_data_track(int in, const Track& track, bool find_end, int out, const char* out_name, Tally& tally,
+                     std::string* err)
 {
-    Copy c{in, out, 0, track, in_name, out_name, tally, err, std::unique_ptr<uint8_t[]>(new uint8_t[BLOCK_SECTORS * USER_DATA]), 0};
+    Copy c{in, out, 0, track, out_name, tally, err, std::unique_ptr<uint8_t[]>(new uint8_t[BLOCK_SECTORS * USER_DATA]), 0};
     if (track.sector_size == USER_DATA)
         return copy_plain(c);
     posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -1,6 +1,5 @@
 #include "describe.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,7 +36,6 @@ bool use_description_beside(const std::string& input, Plan& plan)
         for (const std::string& f : disc.files)
             if (same_file(f.c_str(), input.c_str())) {
                 plan.disc = disc;
-                plan.described_by = path;
                 plan.describer = "the " + std::string(k.what) + " " + path;
                 plan.by_line = true;
                 plan.said.push_back("Using the " + std::string(k.what) + " " + path + " found beside " + input);
@@ -78,7 +76,6 @@ bool read_head(const std::string& input, Input_Head& head, std::string* err)
     } else {
         head.length = static_cast<uint64_t>(st.st_size);
         head.bytes.assign(PROBE_BYTES, 0);
-        errno = 0;
         const int64_t got = read_upto_at(fd, 0, head.bytes.data(), PROBE_BYTES);
         ok = got >= 0;
         if (!ok)
@@ -97,7 +94,6 @@ bool describe_input(const std::string& input, const Input_Head& head, const char
     if (has_extension(input, ".cue")) {
         if (!read_cue_sheet(input, plan.disc, err))
             return false;
-        plan.described_by = input;
         plan.describer = "the cue sheet " + input;
         plan.by_line = true;
         return true;
@@ -105,7 +101,6 @@ bool describe_input(const std::string& input, const Input_Head& head, const char
     if (has_extension(input, ".ccd") || (head.size >= 9 && std::memcmp(bytes, "[CloneCD]", 9) == 0)) {
         if (!read_clone_cd(input, plan.disc, err))
             return false;
-        plan.described_by = input;
         plan.describer = "the CloneCD description " + input;
         return true;
     }
@@ -118,7 +113,6 @@ bool read_chd(const std::string& input, Plan& plan, std::string* err)
 {
     if (!extract_chd(input, plan.chd, err) || !read_cue_sheet(plan.chd.cue, plan.disc, err))
         return false;
-    plan.described_by = input;
     plan.describer = "the CHD image " + input;
     return true;
 }

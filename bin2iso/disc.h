@@ -28,7 +28,7 @@ struct Track {
 // The tracks of a disc image, in order.
 struct Disc {
     std::vector<Track> tracks;
-    std::vector<std::string> files;  // every file the description names
+    std::vector<std::string> files;  // the description and every file it names
 };
 
 // The tracks [from, to) that share the file of track i.

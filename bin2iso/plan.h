@@ -12,8 +12,7 @@ struct Plan {
     Disc disc;
     size_t data = 0;               // index of the data track
     bool find_end = false;         // a lone raw image: its data track's end is found
-    std::string described_by;      // the cue sheet or description read, empty for a lone image
-    std::string describer;         // what that is, for messages: "the cue sheet game.cue"
+    std::string describer;         // what describes it: "the cue sheet game.cue", empty for a lone image
     bool by_line = false;          // the describer's lines are the user's: they are named
     std::vector<std::string> said;  // lines to print before converting
     Chd_Extract chd;               // a CHD input's extraction; its folder empty for any other

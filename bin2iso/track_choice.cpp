@@ -41,7 +41,7 @@ bool settle_layout(Plan& plan, std::string* err)
 
 bool choose_data_track(const std::string& input, Plan& plan, std::string* err)
 {
-    if (plan.described_by.empty())
+    if (plan.describer.empty())
         return true;
     const auto& tracks = plan.disc.tracks;
     while (plan.data < tracks.size() && tracks[plan.data].kind == Track_Kind::Audio)
@@ -51,20 +51,19 @@ bool choose_data_track(const std::string& input, Plan& plan, std::string* err)
                " audio, and an ISO image holds data only";
         return false;
     }
-    if (!settle_layout(plan, err))
-        return false;
+    // Before its layout is settled: no layout is found in sectors that are not there.
     const Track& t = tracks[plan.data];
     if (t.start >= t.end) {
         *err = input + ": its data track " + std::to_string(t.number) + " stores no sectors in " + t.file;
         return false;
     }
-    return true;
+    return settle_layout(plan, err);
 }
 
 std::string track_description(const Plan& plan)
 {
     const Track& track = plan.disc.tracks[plan.data];
-    if (plan.described_by.empty())
+    if (plan.describer.empty())
         return layout_text(track, true);
     return "track " + std::to_string(track.number) + " of " + std::to_string(plan.disc.tracks.size()) + ": " +
            layout_text(track, false) + (plan.chd.folder.empty() ? ", in " + base_name(track.file) : "");

@@ -6,8 +6,8 @@
 
 #include "plan.h"
 
-// Chooses plan.data, settles its layout (a warning in plan.said where the description gives
-// another) and checks that it stores sectors; gives false with err. A lone image's one track
+// Chooses plan.data, checks that it stores sectors and settles its layout (a warning in
+// plan.said where the description gives another); gives false with err. A lone image's one track
 // is taken as its first bytes showed it.
 bool choose_data_track(const std::string& input, Plan& plan, std::string* err);
 

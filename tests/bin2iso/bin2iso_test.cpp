@@ -796,6 +796,19 @@ TEST(Bin2iso, CueSheetErrorsNameTheFileTheLineAndTheFault)
     write_text(s / "disc.cue", "REM nothing but a remark\n");
     Run_Result none = run_bin2iso({s / "disc.cue", s / "out.iso"});
     EXPECT_EQ(none.out, "Error: " + (s / "disc.cue") + ": it has no TRACK\n");
+    // A data track whose INDEX 01 lies at the end of its file, or after where the next track
+    // of the same file begins, stores nothing to convert.
+    const std::string empty_tracks[] = {
+        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 " + msf(master().sectors) + "\n",
+        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:10\nFILE \"disc.bin\" BINARY\n"
+        "  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"};
+    for (const std::string& cue : empty_tracks) {
+        write_text(s / "disc.cue", cue);
+        Run_Result r = run_bin2iso({s / "disc.cue", s / "out.iso"});
+        EXPECT_EQ(r.status, 1) << cue;
+        EXPECT_EQ(r.out, "Error: " + (s / "disc.cue") + ": its data track 1 stores no sectors in " + (s / "disc.bin") +
+                             "\n") << cue;
+    }
     // An audio CD has nothing an ISO image can hold.
     write_bytes(s / "music.bin", audio(300, 3));
     write_text(s / "music.cue", "FILE \"music.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
@@ -843,24 +856,53 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
 
+    // A description that is no small text (an image given its name) is refused before it is
+    // read whole.
+    const std::vector<uint8_t> large = pattern((1u << 20) + 1, 5), raw = read_file(s / "mode1.bin");
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string error;  // after "Error: " and the file
+    } not_text[] = {
+        {"big.cue", large, " is too large for a cue sheet (1048577 bytes)"},
+        {"big.ccd", large, " is too large for a CloneCD description (1048577 bytes)"},
+        {"image.ccd", std::vector<uint8_t>(raw.begin(), raw.begin() + 40 * RAW), " is not a CloneCD description: it holds binary data"},
+    };
+    for (const auto& t : not_text) {
+        write_bytes(s / t.name, t.bytes);
+        r = run_bin2iso({s / t.name, s / "out.iso"});
+        EXPECT_EQ(r.status, 1) << t.name;
+        EXPECT_EQ(r.out, "Error: " + (s / t.name) + t.error + "\n");
+        EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
+    }
+
     r = run_bin2iso({s / "mode1.bin", s / "mode1.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Error: the output is the input image " + (s / "mode1.bin") +
                          " itself; name another file for the output\n");
 
-    // The .bin a cue sheet names is an input too.
+    // The .bin a cue sheet names is an input too; named otherwise, the output is named as
+    // well. So is the cue sheet found beside a .bin, as the CloneCD description beside an .img is.
     write_text(s / "mode1.cue", "FILE mode1.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
-    const std::vector<uint8_t> bin = read_file(s / "mode1.bin");
-    r = run_bin2iso({s / "mode1.cue", s / "mode1.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Error: the output is the file " + (s / "mode1.bin") + " that " + (s / "mode1.cue") +
-                         " names; name another file for the output\n");
-    EXPECT_TRUE(read_file(s / "mode1.bin") == bin);
-    // Named otherwise, the output is named too.
-    r = run_bin2iso({s / "mode1.cue", s / "./mode1.bin"});
-    EXPECT_EQ(r.out, "Error: the output " + (s / "./mode1.bin") + " is the file " + (s / "mode1.bin") + " that " +
-                         (s / "mode1.cue") + " names; name another file for the output\n");
-    EXPECT_TRUE(read_file(s / "mode1.bin") == bin);
+    const struct {
+        std::string input, output, error, file;  // file: the one the output would have replaced
+    } taken[] = {
+        {s / "mode1.cue", s / "mode1.bin",
+         "the output is the file " + (s / "mode1.bin") + " that " + (s / "mode1.cue") + " names", s / "mode1.bin"},
+        {s / "mode1.cue", s / "./mode1.bin",
+         "the output " + (s / "./mode1.bin") + " is the file " + (s / "mode1.bin") + " that " + (s / "mode1.cue") +
+             " names",
+         s / "mode1.bin"},
+        {s / "mode1.bin", s / "mode1.cue",
+         "the output is the file " + (s / "mode1.cue") + " that " + (s / "mode1.bin") + " names", s / "mode1.cue"},
+    };
+    for (const auto& t : taken) {
+        const std::vector<uint8_t> before = read_file(t.file);
+        r = run_bin2iso({t.input, t.output});
+        EXPECT_EQ(r.status, 1) << t.output;
+        EXPECT_EQ(r.out, "Error: " + t.error + "; name another file for the output\n");
+        EXPECT_TRUE(read_file(t.file) == before) << t.file;
+    }
 
     r = run_bin2iso({s / "mode1.bin", "/dev/full"});
     EXPECT_EQ(r.status, 1);
