@@ -215,8 +215,10 @@ bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& 
             return false;
         intermediate = run.temporary_folder + "/" + INTERMEDIATE;
     }
-    // The programs name these files; the user knows them by the names of the form.
-    const QString input_name = run.request.mode == MODE_PATCHER ? run.output : run.input;
+    // The programs name these files; the user knows them by the names of the form. Only a
+    // converted image of its own (Auto, Normal) is known by the input's name: in Patcher Mode
+    // it is the output, and Dummy Creator has no input.
+    const QString input_name = intermediate == run.new_output ? run.output : run.input;
     run.names = {{intermediate, input_name}, {run.new_output, run.output}, {run.output_folder, out.absolutePath()}};
     run.steps = steps_of(run, intermediate);
     return true;

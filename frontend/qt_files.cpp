@@ -40,6 +40,11 @@ void remove_abandoned(const QString& parent, const QString& prefix, const QHash<
         const QString folder = dir.filePath(name);
         if (ours.contains(folder))
             continue;
+        // Only a folder of this user's, not a link: in a shared folder such as /tmp anyone can
+        // put a link under this name to a folder of the user's that holds a .lock.
+        struct stat st;
+        if (lstat(native(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+            continue;
         const int fd = open(native(folder + "/" + LOCK_NAME).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             continue;
