@@ -362,10 +362,9 @@ bool read_file_set(Udf_Reader& r, std::vector<uint8_t>& d, std::string* err)
         return false;
     uint8_t after[SECTOR_BYTES];
     std::string ignored;
-    const uint16_t terminator[] = {TAG_TERMINATING, 0};
     const bool terminated = fsd + 1 < r.partition_length &&
                             read_image(r.b.image, at + SECTOR_BYTES, after, sizeof after, "", &ignored) &&
-                            tag_sound(after, sizeof after, terminator, fsd + 1, &ignored);
+                            tag_sound(after, sizeof after, {TAG_TERMINATING}, fsd + 1, &ignored);
     const int set = add_extent(r.b, Extent_Kind::Udf_File_Set, r.partition_start + fsd,
                                terminated ? 2 * SECTOR_BYTES : SECTOR_BYTES, "UDF file set descriptor");
     for (Pointer_Field f : r.file_set_fields) {
