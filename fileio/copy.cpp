@@ -160,6 +160,16 @@ int extend_with_zeros(int fd, uint64_t to, Copy_Progress progress)
     return write_zeros(fd, size, to - size, progress);
 }
 
+int put_zeros(int fd, uint64_t& out_off, uint64_t n, Copy_Progress progress)
+{
+    if (!appending(fd, out_off))
+        return write_zeros(fd, out_off, n, progress);
+    const int rc = extend_with_zeros(fd, out_off + n, progress);
+    if (rc == 0)
+        out_off += n;
+    return rc;
+}
+
 Copy_Result copy_span(int in, uint64_t& in_off, int out, uint64_t& out_off, uint64_t n,
                       Copy_Progress progress)
 {

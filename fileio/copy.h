@@ -28,3 +28,8 @@ int extend_with_zeros(int fd, uint64_t to, Copy_Progress progress);
 
 // Writes n zero bytes at out_off, advancing it; gives 0 or an errno value.
 int write_zeros(int fd, uint64_t& out_off, uint64_t n, Copy_Progress progress);
+
+// Puts n zero bytes at out_off, advancing it: a regular file that ends at or before out_off is
+// made longer (extend_with_zeros: a hole where the file system keeps one), anything else gets
+// the zeros written. Gives 0 or an errno value.
+int put_zeros(int fd, uint64_t& out_off, uint64_t n, Copy_Progress progress);

@@ -36,14 +36,9 @@ bool interrupted()
     return arrived != 0;
 }
 
-int interruption_signal()
-{
-    return arrived;
-}
-
 void end_by_interruption()
 {
-    const int signal = interruption_signal() != 0 ? interruption_signal() : SIGTERM;
+    const int signal = arrived != 0 ? arrived : SIGTERM;
     fflush(stdout);
     ::signal(signal, SIG_DFL);
     sigset_t unblock;

@@ -9,8 +9,5 @@ void watch_interruptions();
 // Whether one of them has arrived since watch_interruptions.
 bool interrupted();
 
-// The signal that arrived, or 0.
-int interruption_signal();
-
 // Ends the process by the signal that arrived, as if it had not been caught (status 128+n).
 [[noreturn]] void end_by_interruption();

@@ -23,11 +23,7 @@ void say(const char* text)
 
 void say_line(const std::string& line)
 {
-    progress_erase();
-    if (line_open)
-        printf("\n");
-    line_open = false;
-    printf("%s\n", line.c_str());
+    say_fixed_line(line.c_str());
 }
 
 void say_fixed_line(const char* line)

@@ -1,7 +1,5 @@
 #include "ops/insertion.h"
 
-#include <sys/stat.h>
-
 #include "fileio/copy.h"
 #include "fileio/progress.h"
 #include "iso/geometry.h"
@@ -38,17 +36,10 @@ bool copy_part(const Image_File& source, const Image_File& target, Copy_Offsets*
 // elsewhere (a device). Gives false with the error line.
 bool zero_part(const Image_File& target, Copy_Offsets* at, uint64_t n, std::string* err)
 {
-    struct stat st;
-    const bool past_end = fstat(target.fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= at->out;
-    const int rc = past_end ? extend_with_zeros(target.fd, at->out + n, keep_copying)
-                            : write_zeros(target.fd, at->out, n, keep_copying);
-    if (rc != 0) {
+    const int rc = put_zeros(target.fd, at->out, n, keep_copying);
+    if (rc != 0)
         *err = "Error: " + write_failure(target, rc);
-        return false;
-    }
-    if (past_end)
-        at->out += n;
-    return true;
+    return rc == 0;
 }
 
 }  // namespace

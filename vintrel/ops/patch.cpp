@@ -10,6 +10,7 @@
 #include "ops/field_writes.h"
 #include "ops/patch_target.h"
 #include "ops/step_hook.h"
+#include "ops/verify.h"
 
 bool udf_repoints_system_cnf(const Volume_Map& map, const Sector_Shift& shift)
 {
@@ -69,15 +70,15 @@ bool patch_for_gs2(const Image_File& image, const Volume_Map& map, const Sector_
     say("Patching For GS2...");
     if (!check_system_cnf(map, image.name.c_str(), err))
         return false;
-    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.named_file)];
-    std::vector<uint8_t> data(static_cast<size_t>(cnf.bytes));
+    std::vector<uint8_t> data;
+    if (!read_patched_file(image, map, shift, &data, err))
+        return false;
     std::string why;
     // The bytes go to the patch sector before any field names it, so no field ever names a
     // sector that does not yet hold the file. An image that ends before the sector is extended
     // first: written there, a SYSTEM.CNF of a whole sector would itself make the image long
     // enough, and its volume space would not be grown.
-    bool ok = read_bytes(image, moved_data_offset(cnf, shift), data.data(), data.size(), &why) &&
-              extend_to_patch_sector(image, map, shift, extended_to, &why) &&
+    bool ok = extend_to_patch_sector(image, map, shift, extended_to, &why) &&
               write_bytes(image, sector_offset(PATCH_SECTOR), data.data(), data.size(), &why) &&
               (!durable || sync_image(image, true, &why));
     if (ok) {

@@ -164,7 +164,7 @@ bool continue_list(Entry_Walk& w, uint32_t block, const Pointer_Field& named, st
 // Adds one recorded extent of the file; a directory's recorded bytes are gathered for its
 // identifiers, up to its information length.
 bool add_data_extent(Entry_Walk& w, uint32_t lba, uint32_t bytes, bool recorded, const Pointer_Field& named,
-                     uint64_t information, Directory_Bytes* dir, std::string* err)
+                     Directory_Bytes* dir, std::string* err)
 {
     Udf_Reader& r = w.r;
     const Extent_Kind kind = w.directory ? Extent_Kind::Udf_Directory : Extent_Kind::Udf_Data;
@@ -173,6 +173,7 @@ bool add_data_extent(Entry_Walk& w, uint32_t lba, uint32_t bytes, bool recorded,
     if (w.data.first < 0)
         w.data.first = e;
     ++w.data.extents;
+    const uint64_t information = w.data.information;
     if (!w.directory || !recorded || dir->data.size() >= information)
         return true;
     const uint64_t take = std::min<uint64_t>(bytes, information - dir->data.size());
@@ -187,7 +188,7 @@ bool add_data_extent(Entry_Walk& w, uint32_t lba, uint32_t bytes, bool recorded,
 }
 
 // Reads an allocation descriptor list, following allocation extents, adding each extent.
-bool read_allocations(Entry_Walk& w, Allocation_List l, uint64_t information, Directory_Bytes* dir, std::string* err)
+bool read_allocations(Entry_Walk& w, Allocation_List l, Directory_Bytes* dir, std::string* err)
 {
     Udf_Reader& r = w.r;
     std::vector<uint8_t> aed(SECTOR_BYTES);
@@ -211,7 +212,7 @@ bool read_allocations(Entry_Walk& w, Allocation_List l, uint64_t information, Di
             continued = extent_type == EXTENT_NEXT;
             if (continued ? !continue_list(w, block, named, aed, &l, err)
                           : !add_data_extent(w, r.partition_start + block, bytes, extent_type == EXTENT_RECORDED,
-                                             named, information, dir, err))
+                                             named, dir, err))
                 return false;
         }
         if (!continued)
@@ -291,7 +292,6 @@ bool read_entry_data(Entry_Walk& w, const std::vector<uint8_t>& d, uint64_t at, 
                      std::string* err)
 {
     const uint16_t type = read_le16(&d[icb_tag::FLAGS]) & 7;
-    const uint64_t information = read_le64(&d[file_entry::INFORMATION_LENGTH]);
     const uint32_t first = l.base + l.ea;
     Directory_Bytes dir;
     if (type == icb_tag::AD_EMBEDDED) {
@@ -307,7 +307,7 @@ bool read_entry_data(Entry_Walk& w, const std::vector<uint8_t>& d, uint64_t at, 
             list = {&d[first], l.ad, at + first, short_ad::BYTES, short_ad::POSITION, 0};
         if (type == icb_tag::AD_LONG)
             list = {&d[first], l.ad, at + first, long_ad::BYTES, long_ad::BLOCK, long_ad::PARTITION};
-        if (!read_allocations(w, list, information, &dir, err))
+        if (!read_allocations(w, list, &dir, err))
             return false;
     } else {
         *err = "the UDF file entry of " + w.path + " has allocation descriptors of an unknown type";
@@ -362,10 +362,9 @@ bool read_file_set(Udf_Reader& r, std::vector<uint8_t>& d, std::string* err)
         return false;
     uint8_t after[SECTOR_BYTES];
     std::string ignored;
-    const uint16_t terminator[] = {TAG_TERMINATING, 0};
     const bool terminated = fsd + 1 < r.partition_length &&
                             read_image(r.b.image, at + SECTOR_BYTES, after, sizeof after, "", &ignored) &&
-                            tag_sound(after, sizeof after, terminator, fsd + 1, &ignored);
+                            tag_sound(after, sizeof after, {TAG_TERMINATING}, fsd + 1, &ignored);
     const int set = add_extent(r.b, Extent_Kind::Udf_File_Set, r.partition_start + fsd,
                                terminated ? 2 * SECTOR_BYTES : SECTOR_BYTES, "UDF file set descriptor");
     for (Pointer_Field f : r.file_set_fields) {

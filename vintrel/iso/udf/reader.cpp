@@ -13,12 +13,8 @@ bool read_sectors(Udf_Reader& r, uint32_t lba, uint32_t sectors, std::vector<uin
 bool sound(const uint8_t* d, size_t available, std::initializer_list<uint16_t> ids, uint32_t location,
            const std::string& what, uint64_t at, std::string* err)
 {
-    uint16_t list[8] = {};
-    size_t n = 0;
-    for (uint16_t id : ids)
-        list[n++] = id;
     std::string why;
-    if (tag_sound(d, available, list, location, &why))
+    if (tag_sound(d, available, ids, location, &why))
         return true;
     *err = "the UDF " + what + " at sector " + std::to_string(at / SECTOR_BYTES) + " " + why;
     return false;

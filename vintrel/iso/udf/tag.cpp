@@ -37,15 +37,16 @@ uint32_t tagged_length(const uint8_t* d)
     return TAG_BYTES + read_le16(d + TAG_CRC_LENGTH);
 }
 
-bool tag_sound(const uint8_t* d, size_t available, const uint16_t* ids, uint32_t location, std::string* why)
+bool tag_sound(const uint8_t* d, size_t available, std::initializer_list<uint16_t> ids, uint32_t location,
+               std::string* why)
 {
     if (available < TAG_BYTES) {
         *why = "is cut short";
         return false;
     }
     bool known = false;
-    for (const uint16_t* id = ids; *id != 0; ++id)
-        known = known || tag_identifier(d) == *id;
+    for (uint16_t id : ids)
+        known = known || tag_identifier(d) == id;
     if (!known) {
         *why = "holds no descriptor of the kind expected (tag " + std::to_string(tag_identifier(d)) + ")";
         return false;

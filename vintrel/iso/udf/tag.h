@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 // Bytes of a descriptor tag.
@@ -41,9 +42,10 @@ uint16_t tag_identifier(const uint8_t* d);
 uint32_t tagged_length(const uint8_t* d);
 
 // Whether the descriptor at d (available bytes of it at hand) has a sound tag: the
-// identifier (any of ids, ending with 0), the checksum, the location and the CRC. Gives
-// false with the reason otherwise.
-bool tag_sound(const uint8_t* d, size_t available, const uint16_t* ids, uint32_t location, std::string* why);
+// identifier (any of ids), the checksum, the location and the CRC. Gives false with the
+// reason otherwise.
+bool tag_sound(const uint8_t* d, size_t available, std::initializer_list<uint16_t> ids, uint32_t location,
+               std::string* why);
 
 // Writes the CRC and the checksum of the descriptor at d again.
 void retag(uint8_t* d);

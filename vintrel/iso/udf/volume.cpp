@@ -241,8 +241,7 @@ bool read_anchor(Udf_Reader& r, uint32_t sector, Udf_Anchor* anchor, std::string
     if (!read_image(r.b.image, sector_offset(sector), d, sizeof d, "a UDF anchor", err))
         return false;
     std::string why;
-    const uint16_t ids[] = {TAG_ANCHOR, 0};
-    if (!tag_sound(d, sizeof d, ids, sector, &why)) {
+    if (!tag_sound(d, sizeof d, {TAG_ANCHOR}, sector, &why)) {
         *err = "the UDF anchor at sector " + std::to_string(sector) + " " + why;
         return false;
     }
