@@ -138,13 +138,15 @@ int name_unnamed(Pending_File& p)
 
 }  // namespace
 
-int pending_create(const std::string& path, Pending_File& p)
+int pending_create(const std::string& path, Pending_File& p, Output_Name* resolved)
 {
     pending_discard(p);
     Output_Name name;
     int rc = resolve_output(path.c_str(), name, nullptr);
     if (rc != 0)
         return rc;
+    if (resolved != nullptr)
+        *resolved = name;
     const std::string folder = folder_of(name.path);
     const size_t slash = name.path.rfind('/');
     p.target = slash == std::string::npos ? name.path : name.path.substr(slash + 1);

@@ -23,8 +23,10 @@ constexpr const char* PENDING_INFIX = ".vintrel-";
 // Creates the temporary file for path. Hidden temporary files of earlier runs onto path that
 // are no longer in use (their run ended without removing them) are removed first; only
 // regular files of this process's user are opened for that, never anything that could block.
-// Gives 0 or an errno value (among them those of resolve_output for a refused link).
-int pending_create(const std::string& path, Pending_File& pending);
+// Gives 0 or an errno value (among them those of resolve_output for a refused link); with
+// resolved, what path led to as it was followed (see resolve_output).
+struct Output_Name;
+int pending_create(const std::string& path, Pending_File& pending, Output_Name* resolved = nullptr);
 
 // Makes the temporary file the target: syncs it, gives it the mode of the regular file it
 // replaces (and its owner, when run as root), gives it the target's name with one rename,

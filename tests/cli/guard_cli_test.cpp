@@ -272,3 +272,33 @@ TEST(GuardCli, ASourceThatChangesDuringTheRunFailsIt)
         }
     }
 }
+
+TEST(GuardCli, AnOutputLinkRepointedDuringTheRunIsNotFollowedToItsNewTarget)
+{
+    for (const std::string command : {"a", "n"}) {
+        Scratch s;
+        const std::string src = s / "src.iso", out = s / "out.iso";
+        sample(src);
+        const std::vector<uint8_t> source = read_file(src);
+        write_text(s / "old.iso", "old", 0644);
+        ASSERT_EQ(symlink("old.iso", out.c_str()), 0);
+        std::vector<std::string> argv = {hooked_vintrel_path()};
+        for (const std::string& a : command_args(command, src, out))
+            argv.push_back(a);
+        // Stopped once the output's name is checked and emptied, before the image is begun.
+        Started run = start_program(argv, s / "output.txt", {"VINTREL_HOOK=opened:stop"});
+        ASSERT_TRUE(wait_until_stopped(run)) << command;
+        ASSERT_EQ(unlink(out.c_str()), 0);
+        ASSERT_EQ(symlink("src.iso", out.c_str()), 0);
+        kill(run.pid, SIGCONT);
+        Run_Result r = wait_for(run);
+        EXPECT_EQ(r.status, 1) << command << "\n" << r.out;
+        EXPECT_NE(r.out.find("Error: " + out + " is the source image " + src +
+                             " itself; name another file for the new image\n"),
+                  std::string::npos)
+            << command << "\n" << r.out;
+        EXPECT_EQ(r.out.find("All tasks complete."), std::string::npos) << command;
+        EXPECT_TRUE(read_file(src) == source) << command << ": the source is never written";
+        EXPECT_EQ(kind_of(out), 'l') << command;
+    }
+}

@@ -43,7 +43,8 @@ bool check_new_image(const Job_Settings& job, const Volume_Map& map, std::string
 bool build_new_image(Job_Settings& job, const Volume_Map& map, std::string* err)
 {
     New_Image image;
-    bool ok = begin_new_image(job, &image, err) && write_new_image(job, map, image.file, err);
+    bool ok = next_step("opened", job.outfile, err) && begin_new_image(job, &image, err) &&
+              write_new_image(job, map, image.file, err);
     // Whatever was built from a source that changed while it was read is void; that is the
     // error to tell, whatever else went wrong because of it.
     std::string why;

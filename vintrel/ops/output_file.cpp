@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 
 #include "fileio/io.h"
+#include "fileio/output.h"
 
 namespace {
 
@@ -77,9 +78,18 @@ bool begin_new_image(const Job_Settings& job, New_Image* image, std::string* err
     image->file = job.outfile;
     if (!is_regular_file(job.outfile))
         return true;
-    const int rc = pending_create(job.outname, image->pending);
+    Output_Name now;
+    const int rc = pending_create(job.outname, image->pending, &now);
     if (rc != 0) {
         *err = std::string("Error: could not create a temporary file beside ") + job.outname + ": " + io_reason(rc);
+        pending_discard(image->pending);
+        return false;
+    }
+    // The name is followed again here, and the commit replaces what it leads to now: that
+    // must not be the source, whatever became of the name's links since it was checked.
+    if (output_is_source(now, job.infile.fd, job.inname)) {
+        *err = std::string("Error: ") + job.outname + " is the source image " + job.inname +
+               " itself; name another file for the new image";
         pending_discard(image->pending);
         return false;
     }
