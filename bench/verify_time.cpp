@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "iso/map_compare.h"
-#include "iso/volume_map.h"
+#include "disc/map_compare.h"
+#include "disc/volume_map.h"
 
 int main(int argc, char** argv)
 {

@@ -16,7 +16,7 @@
 
 #include "fileio/io.h"
 #include "fileio/paths.h"
-#include "iso/byte_order.h"
+#include "disc/byte_order.h"
 #include "fileio/interrupt.h"
 
 extern char** environ;

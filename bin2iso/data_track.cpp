@@ -8,7 +8,7 @@
 #include "fileio/copy.h"
 #include "fileio/io.h"
 #include "fileio/progress.h"
-#include "iso/descriptors.h"
+#include "disc/descriptors.h"
 #include "lone_image.h"
 #include "fileio/interrupt.h"
 

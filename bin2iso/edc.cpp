@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "iso/byte_order.h"
+#include "disc/byte_order.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "image_check.h"
 
-#include "iso/descriptors.h"
+#include "disc/descriptors.h"
 #include "report.h"
 
 bool check_converted(const std::string& input, const char* output, bool direct, const Tally& tally,

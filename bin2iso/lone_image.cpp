@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "iso/descriptors.h"
+#include "disc/descriptors.h"
 #include "sector.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "fileio/io.h"
-#include "iso/image.h"
-#include "iso/volume_map.h"
+#include "disc/image.h"
+#include "disc/volume_map.h"
 
 namespace {
 

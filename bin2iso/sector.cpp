@@ -5,7 +5,7 @@
 
 #include "ecc.h"
 #include "edc.h"
-#include "iso/byte_order.h"
+#include "disc/byte_order.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "ecc.h"
 #include "fileio/io.h"
-#include "iso/descriptors.h"
+#include "disc/descriptors.h"
 #include "lone_image.h"
 #include "sector.h"
 

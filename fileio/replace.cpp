@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "fileio/io.h"
-#include "fileio/output.h"
+#include "fileio/output_name.h"
 #include "fileio/paths.h"
 
 namespace {

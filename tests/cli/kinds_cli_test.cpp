@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "iso/byte_order.h"
+#include "disc/byte_order.h"
 #include "support/every_kind.h"
 #include "support/iso_fixture.h"
 #include "support/process.h"

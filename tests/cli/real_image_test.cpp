@@ -6,7 +6,7 @@
 #include <sstream>
 #include <gtest/gtest.h>
 
-#include "iso/byte_order.h"
+#include "disc/byte_order.h"
 #include "support/iso_fixture.h"
 #include "support/process.h"
 #include "support/readers.h"

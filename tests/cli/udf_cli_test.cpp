@@ -7,8 +7,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "iso/byte_order.h"
-#include "iso/udf/tag.h"
+#include "disc/byte_order.h"
+#include "disc/udf/tag.h"
 #include "support/iso_fixture.h"
 #include "support/process.h"
 #include "support/readers.h"

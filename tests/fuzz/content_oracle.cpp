@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "iso/fields.h"
-#include "iso/volume_map.h"
+#include "disc/fields.h"
+#include "disc/volume_map.h"
 #include "ops/patch_target.h"
 
 namespace {

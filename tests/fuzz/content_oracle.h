@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "iso/map_types.h"
-#include "iso/shift.h"
+#include "disc/map_types.h"
+#include "disc/shift.h"
 
 // Compares every file (ISO 9660 and UDF data, boot images) of before, the map of the source
 // whose bytes are source, with what the image open as new_fd holds for it: an image built with

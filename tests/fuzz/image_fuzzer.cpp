@@ -14,11 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "iso/volume_map.h"
+#include "disc/volume_map.h"
 #include "ops/auto_start.h"
 #include "ops/build.h"
 #include "ops/checks.h"
 #include "ops/job_settings.h"
+#include "ops/system_cnf.h"
 #include "ops/verify.h"
 
 #include "content_oracle.h"

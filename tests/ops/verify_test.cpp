@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "ops/system_cnf.h"
 #include "ops/verify.h"
 #include "support/disc.h"
 #include "support/map_of.h"

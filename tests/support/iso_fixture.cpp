@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "iso/byte_order.h"
-#include "iso/descriptors.h"
+#include "disc/byte_order.h"
+#include "disc/descriptors.h"
 
 namespace fixture {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "iso/image.h"
+#include "disc/image.h"
 
 namespace fixture {
 

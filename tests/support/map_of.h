@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "iso/volume_map.h"
+#include "disc/volume_map.h"
 #include "support/iso_fixture.h"
 
 // Builds the map of the image at path; error holds the reason when it cannot be built.

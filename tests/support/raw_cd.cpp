@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "iso/byte_order.h"
+#include "disc/byte_order.h"
 
 namespace fixture {
 

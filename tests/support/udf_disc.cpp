@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "iso/byte_order.h"
-#include "iso/udf/tag.h"
+#include "disc/byte_order.h"
+#include "disc/udf/tag.h"
 #include "iso_fixture.h"
 
 namespace fixture {

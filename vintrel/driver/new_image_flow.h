@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "iso/map_types.h"
+#include "disc/map_types.h"
 #include "ops/job_settings.h"
 
 // Checks the hole from job.StartLBA to job.EndLBA, warns of each structure the map cannot

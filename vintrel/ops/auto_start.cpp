@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "iso/geometry.h"
+#include "disc/geometry.h"
 
 uint32_t find_start_lba(const Volume_Map& map, uint32_t limit)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "iso/map_types.h"
+#include "disc/map_types.h"
 #include "ops/job_settings.h"
 
 // The start auto mode chooses: the first sector of the file of at least one byte that begins

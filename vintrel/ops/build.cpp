@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "iso/geometry.h"
+#include "disc/geometry.h"
 #include "ops/checks.h"
 #include "ops/insertion.h"
 #include "fileio/interrupt.h"
@@ -11,6 +11,7 @@
 #include "ops/patch.h"
 #include "ops/relocation.h"
 #include "ops/step_hook.h"
+#include "ops/system_cnf.h"
 #include "ops/verify.h"
 
 namespace {

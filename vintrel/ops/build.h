@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "iso/map_types.h"
+#include "disc/map_types.h"
 #include "ops/job_settings.h"
 #include "ops/open_job.h"
 

@@ -1,8 +1,8 @@
 #include "ops/checks.h"
 
-#include "iso/geometry.h"
-#include "iso/udf/layout.h"
-#include "iso/shift.h"
+#include "disc/geometry.h"
+#include "disc/udf/layout.h"
+#include "disc/shift.h"
 #include "ops/patch_target.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "iso/map_types.h"
+#include "disc/map_types.h"
 
 // Checks that a hole from start_lba to end_lba can be inserted into the source (called
 // inname) without breaking it: the hole starts past the descriptors, path tables and root

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "iso/byte_order.h"
-#include "iso/fields.h"
-#include "iso/geometry.h"
-#include "iso/udf/tag.h"
+#include "disc/byte_order.h"
+#include "disc/fields.h"
+#include "disc/geometry.h"
+#include "disc/udf/tag.h"
 
 namespace {
 

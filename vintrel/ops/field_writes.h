@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "iso/image.h"
-#include "iso/map_types.h"
-#include "iso/shift.h"
+#include "disc/image.h"
+#include "disc/map_types.h"
+#include "disc/shift.h"
 
 // One field to write: its bytes at a byte of the image.
 struct Field_Write {

@@ -2,8 +2,8 @@
 
 #include "fileio/copy.h"
 #include "fileio/progress.h"
-#include "iso/geometry.h"
-#include "iso/shift.h"
+#include "disc/geometry.h"
+#include "disc/shift.h"
 #include "ops/console.h"
 #include "fileio/interrupt.h"
 #include "ops/step_hook.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "iso/image.h"
+#include "disc/image.h"
 
 // Copies the source's first StartLBA sectors to the empty target, puts zero sectors StartLBA
 // to EndLBA after them (a hole, where the file system keeps one) and copies the rest of the

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "iso/image.h"
+#include "disc/image.h"
 #include "ops/patch_target.h"
 
 // One run's settings; every number is unsigned and compared as unsigned.

@@ -3,9 +3,10 @@
 #include <fcntl.h>
 
 #include "fileio/output.h"
-#include "iso/geometry.h"
-#include "iso/volume_map.h"
+#include "disc/geometry.h"
+#include "disc/volume_map.h"
 #include "ops/checks.h"
+#include "ops/system_cnf.h"
 #include "ops/verify.h"
 
 namespace {

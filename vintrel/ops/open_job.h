@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "iso/map_types.h"
+#include "disc/map_types.h"
 #include "ops/job_settings.h"
 
 // The sector-size check: true when the image's sector size is needed_size; otherwise false

@@ -3,23 +3,14 @@
 #include <vector>
 
 #include "fileio/copy.h"
-#include "iso/descriptors.h"
-#include "iso/geometry.h"
+#include "disc/descriptors.h"
+#include "disc/geometry.h"
 #include "ops/checks.h"
 #include "ops/console.h"
 #include "ops/field_writes.h"
 #include "ops/patch_target.h"
 #include "ops/step_hook.h"
-#include "ops/verify.h"
-
-bool udf_repoints_system_cnf(const Volume_Map& map, const Sector_Shift& shift)
-{
-    if (map.udf.named_file < 0)
-        return false;
-    const uint64_t start = moved_sector(map.udf.partition_start, shift);
-    const uint64_t length = grown_length(map.udf.partition_start, map.udf.partition_length, shift);
-    return start <= PATCH_SECTOR && PATCH_SECTOR < start + length;
-}
+#include "ops/system_cnf.h"
 
 namespace {
 

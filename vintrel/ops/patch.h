@@ -4,13 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "iso/image.h"
-#include "iso/map_types.h"
-#include "iso/shift.h"
-
-// Whether the UDF side's SYSTEM.CNF is repointed too: the patch sector lies in its partition
-// once the hole is in. Otherwise UDF readers read it where it was, the same bytes.
-bool udf_repoints_system_cnf(const Volume_Map& map, const Sector_Shift& shift);
+#include "disc/image.h"
+#include "disc/map_types.h"
+#include "disc/shift.h"
 
 // Copies SYSTEM.CNF's bytes (found through the source's map, at their place after shift) to
 // the patch sector, extending an image that ends before it, and then points every field that

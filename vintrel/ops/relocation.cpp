@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "iso/byte_order.h"
-#include "iso/descriptors.h"
-#include "iso/foreign.h"
-#include "iso/geometry.h"
-#include "iso/udf/layout.h"
-#include "iso/udf/tag.h"
+#include "disc/byte_order.h"
+#include "disc/descriptors.h"
+#include "disc/foreign.h"
+#include "disc/geometry.h"
+#include "disc/udf/layout.h"
+#include "disc/udf/tag.h"
 #include "ops/console.h"
 #include "ops/field_writes.h"
 #include "ops/step_hook.h"

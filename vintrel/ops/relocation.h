@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "iso/image.h"
-#include "iso/map_types.h"
-#include "iso/shift.h"
+#include "disc/image.h"
+#include "disc/map_types.h"
+#include "disc/shift.h"
 #include "ops/job_settings.h"
 
 // Moves, in the new image, every field of the source's map past the hole: the directory

@@ -1,8 +1,8 @@
 #include "ops/verify.h"
 
-#include "iso/geometry.h"
-#include "iso/volume_map.h"
-#include "ops/patch.h"
+#include "disc/geometry.h"
+#include "disc/volume_map.h"
+#include "ops/system_cnf.h"
 #include "ops/patch_target.h"
 
 namespace {
@@ -30,21 +30,6 @@ Expected_Change expected_change(const Volume_Map& map, const Sector_Shift& shift
     if (patched && udf_repoints_system_cnf(map, shift))
         change.placed.push_back({map.udf.named_file, PATCH_SECTOR});
     return change;
-}
-
-bool read_patched_file(const Image_File& image, const Volume_Map& map, const Sector_Shift& shift,
-                       std::vector<uint8_t>* bytes, std::string* err)
-{
-    bytes->clear();
-    if (map.named_file < 0)
-        return true;
-    const Map_Extent& cnf = map.extents[static_cast<size_t>(map.named_file)];
-    bytes->resize(static_cast<size_t>(cnf.bytes));
-    std::string why;
-    if (read_bytes(image, moved_data_offset(cnf, shift), bytes->data(), bytes->size(), &why))
-        return true;
-    *err = "Error: " + why;
-    return false;
 }
 
 bool verify_image(const Image_File& image, const Volume_Map& source, const Sector_Shift& shift,

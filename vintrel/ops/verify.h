@@ -5,19 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "iso/image.h"
-#include "iso/map_compare.h"
-#include "iso/map_types.h"
+#include "disc/image.h"
+#include "disc/map_compare.h"
+#include "disc/map_types.h"
 
 // What the image must look like besides the shift: SYSTEM.CNF at the patch sector (in the
 // UDF side too, where its partition reaches it) when patched, else moved with the rest; and
 // the sector count the image was extended to (0 for none).
 Expected_Change expected_change(const Volume_Map& map, const Sector_Shift& shift, bool patched, uint32_t extended_to);
-
-// The bytes of SYSTEM.CNF (at most one sector), where the map places it after shift; none
-// when the map has no SYSTEM.CNF. Gives false with the error line when they cannot be read.
-bool read_patched_file(const Image_File& image, const Volume_Map& map, const Sector_Shift& shift,
-                       std::vector<uint8_t>* bytes, std::string* err);
 
 // Reads the image back into a map and compares it with the source's map (compare_maps), and
 // checks that SYSTEM.CNF's sector in it holds patched_bytes. Reads metadata and one sector
