@@ -18,7 +18,7 @@ struct Pending_File {
 
 // Hidden temporary names start with this, then the target's name.
 constexpr const char* PENDING_PREFIX = ".";
-constexpr const char* PENDING_INFIX = ".vintrel-";
+constexpr const char* PENDING_INFIX = ".partial-";
 
 // Creates the temporary file for path. Hidden temporary files of earlier runs onto path that
 // are no longer in use (their run ended without removing them) are removed first; only

@@ -159,7 +159,7 @@ TEST(Durability, StaleTemporaryFilesAreRemovedAndFilesInUseAreNot)
     Scratch s;
     sample(s / "src.iso");
     // A hidden temporary file of a killed run, and one that a running process holds.
-    const std::string stale = s / ".new.iso.vintrel-1-0-0", held = s / ".new.iso.vintrel-2-0-0";
+    const std::string stale = s / ".new.iso.partial-1-0-0", held = s / ".new.iso.partial-2-0-0";
     for (const std::string& f : {stale, held})
         close(open(f.c_str(), O_CREAT | O_WRONLY, 0644));
     const int holder = open(held.c_str(), O_RDONLY);

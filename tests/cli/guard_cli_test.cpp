@@ -206,7 +206,7 @@ TEST(GuardCli, NothingPlantedUnderTheHiddenNamesStopsOrMisleadsARun)
         // An output that exists, so that emptying it goes through a temporary file too.
         write_text(s / "out.iso", "old");
         write_text(s / "victim", "victim");
-        const std::string hidden = s / ".out.iso.vintrel-";
+        const std::string hidden = s / ".out.iso.partial-";
         ASSERT_EQ(mkfifo((hidden + "fifo").c_str(), 0600), 0);
         ASSERT_EQ(symlink((s / "victim").c_str(), (hidden + "link").c_str()), 0);
         fs::create_directory(hidden + "dir");

@@ -63,7 +63,7 @@ TEST(Pending, NothingPlantedUnderAHiddenNameIsOpenedWaitedForOrTaken)
         no_tmpfile = off;
         const std::string mode = off ? "without O_TMPFILE" : "with O_TMPFILE";
         Scratch s;
-        const std::string hidden = s / ".new.iso.vintrel-";
+        const std::string hidden = s / ".new.iso.partial-";
         write_text(s / "victim", "victim");
         ASSERT_EQ(mkfifo((hidden + "fifo").c_str(), 0600), 0);
         ASSERT_EQ(symlink((s / "victim").c_str(), (hidden + "link").c_str()), 0);
@@ -83,7 +83,7 @@ TEST(Pending, NothingPlantedUnderAHiddenNameIsOpenedWaitedForOrTaken)
         EXPECT_EQ(read_text(hidden + "theirs"), geteuid() == 0 ? "another user's" : "") << mode;
         size_t left = 0;
         for (const auto& e : std::filesystem::directory_iterator(s.dir))
-            left += e.path().filename().string().rfind(".new.iso.vintrel-", 0) == 0;
+            left += e.path().filename().string().rfind(".new.iso.partial-", 0) == 0;
         EXPECT_EQ(left, geteuid() == 0 ? 4u : 3u) << mode << ": only what was planted is left";
     }
     no_tmpfile = false;
@@ -94,7 +94,7 @@ TEST(Pending, HiddenNamesCannotBeForeseen)
     // Names made of the process number and a count could all be planted beforehand.
     no_tmpfile = true;
     Scratch s;
-    const std::string stem = ".new.iso.vintrel-";
+    const std::string stem = ".new.iso.partial-";
     std::set<std::string> names;
     for (int i = 0; i < 50; ++i) {
         Pending_File pending;
