@@ -100,6 +100,36 @@ TEST(ConsoleCli, PromptsComeInOrderAndTwoWordsAnswerTwoPrompts)
     EXPECT_EQ(fixture::file_length(s / "f.bin"), 0u);
 }
 
+TEST(ConsoleCli, EachCommandAsksOnlyWhenAParameterIsMissing)
+{
+    // Each command with all its parameters runs from the command line; with one fewer it asks
+    // for them all and reads nothing from the command line.
+    struct Case {
+        std::vector<std::string> all;
+        const char* first_prompt;
+    };
+    const Case cases[] = {
+        {{"a", "in.iso", "out.iso"}, "Enter the name of the SOURCE file:\n"},
+        {{"n", "in.iso", "out.iso", "100"}, "Enter the name of the SOURCE file:\n"},
+        {{"p", "in.iso"}, "Enter the name of the file you would like to patch:\n"},
+        {{"g", "d.bin", "7"}, "Enter the name of the file you would like to create:\n"},
+    };
+    for (const Case& c : cases) {
+        Scratch s;
+        Run_Result r = run_vintrel(c.all, "", s.dir);
+        EXPECT_EQ(r.out.find("Entering Interactive Mode"), std::string::npos) << c.all[0] << ": " << r.out;
+        EXPECT_EQ(r.out.find("Enter the"), std::string::npos) << c.all[0] << ": " << r.out;
+
+        std::vector<std::string> fewer(c.all.begin(), c.all.end() - 1);
+        Scratch t;
+        r = run_vintrel(fewer, "", t.dir);
+        EXPECT_EQ(r.out, std::string(INTERACTIVE) + c.first_prompt + "Error: input ended before a name was given\n")
+            << c.all[0];
+        EXPECT_EQ(r.status, 1) << c.all[0];
+        EXPECT_TRUE(std::filesystem::is_empty(t.dir)) << c.all[0] << ": nothing is made from a partial command line";
+    }
+}
+
 TEST(ConsoleCli, InteractiveNameProblemsEndTheRunWithOneLine)
 {
     struct Case {
