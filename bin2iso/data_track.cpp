@@ -9,6 +9,7 @@
 #include "fileio/io.h"
 #include "fileio/progress.h"
 #include "disc/descriptors.h"
+#include "ecc.h"
 #include "lone_image.h"
 #include "fileio/interrupt.h"
 
@@ -86,6 +87,7 @@ bool take(Copy& c, uint8_t* sector, uint64_t index)
     case Sector_State::Good: break;
     case Sector_State::Header_Damaged: ++c.tally.header_damaged; break;
     case Sector_State::Repaired: ++c.tally.repaired; break;
+    case Sector_State::Unprotected: ++c.tally.unprotected; break;
     case Sector_State::Misplaced: add_to(c.tally.misplaced, out_sector); break;
     case Sector_State::Unreadable: ++c.tally.unreadable; [[fallthrough]];
     case Sector_State::Unrepaired: add_to(c.tally.unrepaired, out_sector); break;
@@ -111,9 +113,9 @@ bool in_data_track(const Track& track, const uint8_t* sector, uint64_t index)
 // inside the data track after all.
 bool take_held(Copy& c, uint64_t from, uint64_t to)
 {
-    uint8_t sector[2352];
+    uint8_t sector[RAW_SECTOR];
     for (uint64_t i = from; i < to; ++i) {
-        const int rc = read_full_at(c.in, c.track.start + i * 2352, sector, sizeof sector);
+        const int rc = read_full_at(c.in, c.track.start + i * c.track.sector_size, sector, sizeof sector);
         if (rc != 0)
             return read_failed(c, rc);
         if (!take(c, sector, i))

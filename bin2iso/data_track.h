@@ -21,6 +21,7 @@ struct Tally {
     uint64_t sectors = 0;         // written
     uint64_t header_damaged = 0;  // sync, header or subheader damaged, data whole
     uint64_t repaired = 0;
+    uint64_t unprotected = 0;     // EDC and parity zero: kept as read
     std::vector<Sector_Run> unrepaired;  // unreadable ones included
     uint64_t unreadable = 0;
     std::vector<Sector_Run> misplaced;
