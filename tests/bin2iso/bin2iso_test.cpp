@@ -480,32 +480,85 @@ TEST(Bin2iso, AnImageCutShortKeepsWhatItHoldsAndSaysSo)
 {
     const Master& m = master();
     Scratch s;
-    // Cut inside the parity of the last sector, whose data is whole; and a rip that stopped
-    // inside MOVIE.STR, 400 bytes into the data of its last sector, which cannot be checked.
-    const uint32_t stop = m.movie + 50;
-    std::vector<uint8_t> short_iso(m.iso.begin(), m.iso.begin() + stop * 2048);
+    // Cut inside the parity of the last sector, whose data is whole: nothing of the volume is
+    // lost. Cut inside genisoimage's padding after the last file: only free space is lost.
     const std::vector<uint8_t> whole = wrap_raw(m.iso, Raw_Kind::Mode2_2352);
-    const std::vector<uint8_t> stopped = wrap_raw(short_iso, Raw_Kind::Mode2_2352);
-    std::fill(short_iso.end() - (400 - 280), short_iso.end(), 0);
+    const uint32_t padding = 20;
     const struct {
-        const std::vector<uint8_t>& raw;
         size_t cut;
         std::vector<std::string> warnings;
         std::vector<uint8_t> expected;
     } cases[] = {
-        {whole, 100, {"Warning: " + (s / "disc.bin") + " ends 100 bytes short of a whole last sector; the missing bytes are "
-                                                        "taken as zeros"}, {}},
-        {stopped, 400, {"Warning: " + (s / "disc.bin") + " ends 400 bytes short of a whole last sector; the missing bytes "
-                                                          "are taken as zeros",
-                        "Warning: 1 sector is damaged beyond repair and kept as read: sector " + std::to_string(stop - 1) +
-                            " in MOVIE.STR"}, short_iso},
+        {100, {"Warning: " + (s / "disc.bin") + " ends 100 bytes short of a whole last sector; the missing bytes are "
+                                                 "taken as zeros"}, {}},
+        {padding * RAW,
+         {"Warning: " + (s / "disc.cue") + " holds " + std::to_string(m.sectors - padding) + " of the " +
+          std::to_string(m.sectors) + " sectors of its volume; the " + std::to_string(padding) +
+          " sectors missing at its end hold no file (free space), so nothing is lost"},
+         std::vector<uint8_t>(m.iso.begin(), m.iso.end() - padding * 2048)},
     };
     for (const auto& c : cases) {
-        write_bytes(s / "disc.bin", std::vector<uint8_t>(c.raw.begin(), c.raw.end() - c.cut));
+        write_bytes(s / "disc.bin", std::vector<uint8_t>(whole.begin(), whole.end() - c.cut));
         write_text(s / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
         expect_converted("cut short", Laid{s / "disc.cue", "track 1 of 1: 2352-byte sectors, mode 2, in disc.bin", {},
                                            c.warnings, c.expected},
                          s / "out.iso");
+    }
+}
+
+TEST(Bin2iso, AnImageThatLosesFilesIsAnErrorNamingThem)
+{
+    const Master& m = master();
+    Scratch s;
+    // A rip that stopped inside MOVIE.STR, at a sector's end and 400 bytes into a sector's
+    // data, as a lone image, under a cue sheet, and as a short data track in a sheet of three
+    // files: the files past the end are named, and nothing is written.
+    const uint32_t stop = m.movie + 50;
+    const std::vector<uint8_t> whole = wrap_raw(m.iso, Raw_Kind::Mode2_2352);
+    const std::vector<uint8_t> at_sector(whole.begin(), whole.begin() + size_t(stop) * RAW);
+    const std::vector<uint8_t> mid_sector(whole.begin(), whole.begin() + size_t(stop - 1) * RAW + 24 + 400);
+    const std::string three_files = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                    "FILE \"t2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                                    "FILE \"t3.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n";
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& bin;
+        std::string cue;  // none: the .bin alone
+    } cases[] = {
+        {"a lone .bin cut at a sector's end", at_sector, ""},
+        {"a lone .bin cut inside a sector", mid_sector, ""},
+        {"a cue sheet over a cut .bin", at_sector, "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"},
+        {"a short data track in a sheet of three files", at_sector, three_files},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(s / "d");
+        std::filesystem::create_directories(s / "d");
+        write_bytes(s / "d/disc.bin", c.bin);
+        write_bytes(s / "d/t2.bin", master().music2);
+        write_bytes(s / "d/t3.bin", master().music3);
+        const std::string input = c.cue.empty() ? s / "d/disc.bin" : s / "d/disc.cue";
+        if (!c.cue.empty())
+            write_text(input, c.cue);
+        Run_Result r = run_bin2iso({input, s / "d/out.iso"});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out.find("Done"), std::string::npos) << c.name;
+        const size_t at = r.out.find("Error: ");
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.out;
+        const std::string error = r.out.substr(at);
+        EXPECT_EQ(error.rfind("Error: " + input + " holds " + std::to_string(stop) + " of the " + std::to_string(m.sectors) +
+                                  " sectors of its volume (it is cut short); lost or cut at its end: ",
+                              0),
+                  0u)
+            << c.name << "\n" << error;
+        EXPECT_NE(error.find("MOVIE.STR (50 of its 400 sectors held)"), std::string::npos) << c.name << "\n" << error;
+        if (m.a_bin >= stop) {
+            EXPECT_NE(error.find("DATA/A.BIN"), std::string::npos) << c.name << "\n" << error;
+        }
+        EXPECT_NE(error.find("; " + (s / "d/out.iso") + " was not written\n"), std::string::npos) << c.name;
+        const std::string before = r.out.substr(0, at);
+        EXPECT_TRUE(before.rfind("Converting ", 0) == 0 && std::count(before.begin(), before.end(), '\n') == 1)
+            << c.name << ": the Converting line, then the error alone\n" << r.out;
+        EXPECT_FALSE(std::filesystem::exists(s / "d/out.iso")) << c.name;
     }
 }
 
@@ -618,7 +671,7 @@ void fake_chdman(const std::string& folder, const std::string& body)
 Run_Result interrupt_extraction(const std::string& dir, const std::string& tmp, const std::string& chd,
                                 const std::string& out, const std::string& files, int sig)
 {
-    fake_chdman(dir + "/slow", ": > \"$5\"; : > \"$7\"; exec sleep 600\n");
+    fake_chdman(dir + "/slow", "[ \"$1\" = verify ] && exit 0; : > \"$5\"; : > \"$7\"; exec sleep 600\n");
     const Started run = start_program({"/usr/bin/env", "PATH=" + dir + "/slow:/usr/bin:/bin", "TMPDIR=" + tmp,
                                        BIN2ISO_BINARY, chd, out},
                                       dir + "/slow.out");
@@ -674,7 +727,7 @@ TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
     EXPECT_NE(run_shell("pgrep -f '^sleep 600$' >/dev/null"), 0) << "chdman is stopped";
 
     // A chdman that fails tells why in a line before its last: that line is the reason.
-    fake_chdman(s / "failing", "printf 'chdman - MAME Compressed Hunks of Data (CHD) manager 0.251\\nOutput TOC:   %s\\n"
+    fake_chdman(s / "failing", "[ \"$1\" = verify ] && exit 0; printf 'chdman - MAME Compressed Hunks of Data (CHD) manager 0.251\\nOutput TOC:   %s\\n"
                                "Extracting, 0.0%% complete... \\rError writing frame 14265 to file (%s): Write error\\n"
                                "\\nFatal error occurred: 1\\n' \"$5\" \"$5\"; exit 1\n");
     r = run_program({"/usr/bin/env", "PATH=" + (s / "failing") + ":/usr/bin:/bin", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY,
@@ -689,7 +742,7 @@ TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
         GTEST_SKIP() << "chdman (mame-tools) is not installed";
     r = run_program({"/usr/bin/env", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind("Extracting " + (s / "broken.chd") + " with chdman\nError: chdman could not extract " +
+    EXPECT_EQ(r.out.rfind("Extracting " + (s / "broken.chd") + " with chdman\nError: chdman could not verify " +
                               (s / "broken.chd") + ": ", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("Fatal error occurred"), std::string::npos) << "chdman's own reason, not its last line";
     EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "nothing of a failed extraction is left";

@@ -1,0 +1,79 @@
+#include "volume_check.h"
+
+#include <algorithm>
+
+#include "disc/byte_order.h"
+#include "disc/descriptors.h"
+#include "disc/image.h"
+#include "disc/volume_map.h"
+#include "fileio/io.h"
+#include "report.h"
+
+namespace {
+
+// Structures named one by one before the rest is only counted.
+constexpr size_t LISTED = 12;
+
+// The volume space size of the primary volume descriptor of the image (ECMA-119 8.4.8); 0
+// when it cannot be read.
+uint32_t volume_space(int fd)
+{
+    uint8_t descriptor[VD_VOLUME_SPACE_SIZE + 4];
+    if (read_full_at(fd, uint64_t(DESCRIPTOR_SECTOR) * 2048, descriptor, sizeof descriptor) != 0)
+        return 0;
+    return read_le32(descriptor + VD_VOLUME_SPACE_SIZE);
+}
+
+// What of the extent lies past written sectors: "MOVIE.STR (50 of its 400 sectors held)" or
+// the name alone when none is held.
+std::string lost_text(const Map_Extent& e, uint64_t written)
+{
+    const bool file = e.kind == Extent_Kind::File || e.kind == Extent_Kind::Udf_Data;
+    const std::string name = file ? user_file_name(e.path) : describe(e);
+    if (e.lba >= written)
+        return name;
+    return name + " (" + std::to_string(written - e.lba) + " of its " + std::to_string(e.sectors) + " sectors held)";
+}
+
+}  // namespace
+
+bool check_volume_held(int fd, const char* name, uint64_t written, const std::string& input,
+                       std::vector<std::string>& warnings, std::string* err)
+{
+    const uint32_t space = volume_space(fd);
+    if (space <= written)
+        return true;
+    const std::string held = input + " holds " + std::to_string(written) + " of the " + std::to_string(space) +
+                             " sectors of its volume";
+    // The map is read as if the volume were whole: what lies past the end is named, not read.
+    Volume_Map map;
+    std::string why;
+    if (!build_volume_map(Image_File{name, fd, uint64_t(space) * 2048}, "", &map, &why)) {
+        *err = held + ", and its directory tree cannot be read to tell what is lost (" + why + ")";
+        return false;
+    }
+    std::vector<const Map_Extent*> lost;
+    for (const Map_Extent& e : map.extents)
+        if (e.sectors > 0 && uint64_t(e.lba) + e.sectors > written)
+            lost.push_back(&e);
+    if (lost.empty()) {
+        warnings.push_back("Warning: " + held + "; the " + plural(space - written, "sector", "sectors") +
+                           " missing at its end hold no file (free space), so nothing is lost");
+        return true;
+    }
+    std::stable_sort(lost.begin(), lost.end(), [](const Map_Extent* a, const Map_Extent* b) { return a->lba < b->lba; });
+    // A bridge image lists a file in both trees: each name once.
+    std::vector<std::string> names;
+    for (const Map_Extent* e : lost) {
+        const std::string text = lost_text(*e, written);
+        if (std::find(names.begin(), names.end(), text) == names.end())
+            names.push_back(text);
+    }
+    std::string listed;
+    for (size_t i = 0; i < names.size() && i < LISTED; ++i)
+        listed += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > LISTED)
+        listed += ", and " + std::to_string(names.size() - LISTED) + " more";
+    *err = held + " (it is cut short); lost or cut at its end: " + listed;
+    return false;
+}
