@@ -111,7 +111,26 @@ bool describe_input(const std::string& input, const Input_Head& head, const char
 
 bool read_chd(const std::string& input, Plan& plan, std::string* err)
 {
-    if (!extract_chd(input, plan.chd, err) || !read_cue_sheet(plan.chd.cue, plan.disc, err))
+    if (!extract_chd(input, plan.chd, err))
+        return false;
+    if (plan.chd.dvd) {
+        // Its 2048-byte sectors as they are, taken as a lone ISO image is.
+        struct stat st;
+        if (stat(plan.chd.image.c_str(), &st) != 0) {
+            *err = "chdman extracted nothing of " + input + ": " + io_reason(last_error());
+            return false;
+        }
+        Track t;
+        t.number = 1;
+        t.kind = Track_Kind::Mode1;
+        t.sector_size = 2048;
+        t.file = plan.chd.image;
+        t.end = static_cast<uint64_t>(st.st_size);
+        plan.disc.tracks = {t};
+        plan.disc.files = {plan.chd.image};
+        return true;
+    }
+    if (!read_cue_sheet(plan.chd.cue, plan.disc, err))
         return false;
     plan.describer = "the CHD image " + input;
     return true;
