@@ -388,6 +388,123 @@ TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
     }
 }
 
+TEST(Bin2iso, ImagesAsRippersAndConvertersLeaveThemBecomeExactlyTheirDataTrack)
+{
+    const Master& m = master();
+    const std::string unprotected = "Warning: " + std::to_string(m.sectors) +
+                                    " sectors carry no error detection code (EDC and parity are zero); their data is kept "
+                                    "as read";
+    // The raw image of kind with the codes of sectors [first, first + count) dropped.
+    auto dropped = [&](Raw_Kind kind, uint32_t first, uint32_t count, Kept_Codes kept) {
+        std::vector<uint8_t> raw = wrap_raw(m.iso, kind);
+        drop_codes(raw, kind, first, count, kept);
+        return raw;
+    };
+    auto lone = [](const std::vector<uint8_t>& bin, const std::string& name, const std::string& where,
+                   std::vector<std::string> warnings) {
+        return [=](const std::string& d) {
+            write_bytes(d + "/" + name, bin);
+            return Laid{d + "/" + name, where, {}, warnings, {}};
+        };
+    };
+    const Layout_Case cases[] = {
+        {"mode 1 without EDC and parity", lone(dropped(Raw_Kind::Mode1_2352, 0, m.sectors, Kept_Codes::None), "disc.bin",
+                                                "2352-byte sectors, mode 1", {unprotected})},
+        {"mode 2 form 1 without EDC and parity",
+         lone(dropped(Raw_Kind::Mode2_2352, 0, m.sectors, Kept_Codes::None), "disc.bin", "2352-byte sectors, mode 2",
+              {unprotected})},
+        {"2336-byte sectors without EDC and parity",
+         lone(dropped(Raw_Kind::Mode2_2336, 0, m.sectors, Kept_Codes::None), "disc.bin", "2336-byte sectors, mode 2",
+              {unprotected})},
+        {"a few sectors without EDC and parity (the descriptors, SYSTEM.CNF's directory)",
+         lone(dropped(Raw_Kind::Mode2_2352, 16, 8, Kept_Codes::None), "disc.bin", "2352-byte sectors, mode 2",
+              {"Warning: 8 sectors carry no error detection code (EDC and parity are zero); their data is kept as read"})},
+        {"the EDC kept and the parity zero", lone(dropped(Raw_Kind::Mode2_2352, 0, m.sectors, Kept_Codes::Edc_Only),
+                                                   "disc.bin", "2352-byte sectors, mode 2", {})},
+        {"a lone .bin of 2448-byte sectors (raw and subchannel)",
+         lone(with_subchannel(wrap_raw(m.iso, Raw_Kind::Mode2_2352)), "disc.bin", "2448-byte sectors, mode 2", {})},
+        {"a lone .mdf of 2448-byte sectors of data and audio",
+         lone(with_subchannel(data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode1_2352))), "disc.mdf",
+              "2448-byte sectors, mode 1",
+              {"Warning: the last 825 sectors (0:11) of DIR/disc.mdf carry no data header (audio tracks?) and are not "
+               "kept: an ISO image holds the data track only"})},
+        {"keywords in lower case",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352)));
+             write_text(d + "/disc.cue", "file \"disc.bin\" binary\r\n  track 01 mode2/2352\r\n    index 01 00:00:00\r\n"
+                                         "  track 02 audio\r\n    flags dcp\r\n    index 00 " + msf(m.sectors) +
+                                         "\r\n    index 01 " + msf(m.sectors + GAP) + "\r\n  Track 03 Audio\r\n    pregap 00:00:00\r\n"
+                                         "    Index 00 " + msf(m.sectors + GAP + TRACK2) + "\r\n    Index 01 " +
+                                         msf(m.sectors + 2 * GAP + TRACK2) + "\r\n");
+             return Laid{d + "/disc.cue", "track 1 of 3: 2352-byte sectors, mode 2, in disc.bin", {}, {AUDIO_LEFT_OUT}, {}};
+         }},
+        {"a sheet that lists only the data track of a .bin that also holds audio",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352)));
+             write_text(d + "/disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+             return Laid{d + "/disc.cue", "track 1 of 1: 2352-byte sectors, mode 2, in disc.bin", {},
+                         {"Warning: the last 825 sectors (0:11) of " + d + "/disc.bin carry no data header (audio "
+                          "tracks?) and are not kept: an ISO image holds the data track only"},
+                         {}};
+         }},
+        {"a .bin that stores track 1's pregap under INDEX 01 00:00:00",
+         [&](const std::string& d) {
+             std::vector<uint8_t> bin = data_pregap(-150, 150, Raw_Kind::Mode1_2352);
+             append(bin, wrap_raw(m.iso, Raw_Kind::Mode1_2352));
+             write_bytes(d + "/disc.bin", bin);
+             write_text(d + "/disc.cue", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+             return Laid{d + "/disc.cue", "track 1 of 1: 2352-byte sectors, mode 1, in disc.bin",
+                         {"Track 1 in disc.bin stores its pregap: its first 150 sectors carry addresses before 00:02:00, "
+                          "and the data track begins after them"},
+                         {}, {}};
+         }},
+        {"a data track in the second session of a CD-Extra disc",
+         [&](const std::string& d) {
+             // The second session begins after the first one's lead-out and its own lead-in
+             // and pregap, which no cue sheet holds: 11400 sectors past the audio.
+             constexpr uint32_t AUDIO = 1000, SESSION = AUDIO + 11400;
+             std::filesystem::create_directories(d + "/tree");
+             write_text(d + "/tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n");
+             EXPECT_EQ(run_shell("genisoimage -quiet -C 0," + std::to_string(SESSION) + " -o '" + d + "/session.iso' '" + d +
+                                 "/tree' 2>/dev/null"),
+                       0);
+             const std::vector<uint8_t> session = read_file(d + "/session.iso");
+             write_bytes(d + "/audio.bin", audio(AUDIO, 5));
+             write_bytes(d + "/data.bin", wrap_raw(session, Raw_Kind::Mode1_2352, SESSION));
+             write_text(d + "/disc.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "FILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
+             Laid laid{d + "/disc.cue", "track 2 of 2: 2352-byte sectors, mode 1, in data.bin",
+                       {"Track 2 in data.bin lies in a later session (as on CD-Extra discs): its sectors carry the "
+                        "addresses of disc sector 12400 on, not of sector 1000 as the cue sheet " + d +
+                        "/disc.cue gives, and are checked against them"},
+                       {"Warning: 1 audio track (0:14) is not kept: an ISO image holds the data track only"}, session};
+             return laid;
+         }},
+    };
+    Scratch s;
+    for (const auto& c : cases) {
+        const std::string dir = s / std::to_string(&c - cases);
+        std::filesystem::create_directories(dir);
+        Laid laid = c.lay(dir);
+        for (std::string& w : laid.warnings)
+            if (w.find("DIR/") != std::string::npos)
+                w.replace(w.find("DIR/"), 3, dir);
+        // A volume whose addresses count from a later session cannot be read alone: that line
+        // is the one that says so, its path table's sector aside.
+        Run_Result peek = run_bin2iso({laid.input, dir + "/peek.iso"});
+        const size_t unreadable = peek.out.find("Warning: the ISO 9660 volume of the new image cannot be read");
+        if (unreadable != std::string::npos) {
+            const std::string line = peek.out.substr(unreadable, peek.out.find('\n', unreadable) - unreadable);
+            EXPECT_NE(line.find("its data track begins at sector 12400 of the disc"), std::string::npos) << c.name;
+            std::string own = line;
+            own.replace(own.find("peek.iso"), 8, "out.iso");
+            laid.warnings.push_back(own);
+        }
+        expect_converted(c.name, laid, dir + "/out.iso");
+        std::filesystem::remove_all(dir);
+    }
+}
+
 TEST(Bin2iso, DamagedSectorsAreMendedWhereTheirParityCanAndNamedWhereItCannot)
 {
     const Master& m = master();
@@ -758,6 +875,60 @@ TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
                          "\nDone: " + std::to_string(m.sectors) + " sectors of 2048 bytes\n");
     EXPECT_TRUE(read_file(s / "out.iso") == m.iso);
     EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "the extracted files are removed";
+}
+
+TEST(Bin2iso, DamagedChdsAreErrorsAndDvdChdsAreConvertedExactly)
+{
+    if (run_shell("command -v chdman >/dev/null") != 0)
+        GTEST_SKIP() << "chdman (mame-tools) is not installed";
+    const Master& m = master();
+    Scratch s;
+    std::filesystem::create_directories(s / "tmp");
+    const std::string env_tmp = "TMPDIR=" + (s / "tmp");
+
+    // 64 bytes flipped inside the compressed hunks: chdman extractcd would write zeros there
+    // and succeed; the converter names the CHD and chdman's reason instead.
+    write_bytes(s / "disc.bin", wrap_raw(m.iso, Raw_Kind::Mode2_2352));
+    write_text(s / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    ASSERT_EQ(run_shell("chdman createcd -i '" + (s / "disc.cue") + "' -o '" + (s / "disc.chd") + "' >/dev/null 2>&1"), 0);
+    std::vector<uint8_t> chd = read_file(s / "disc.chd");
+    for (size_t i = 0; i < 64; ++i)
+        chd.at(chd.size() / 2 + i) ^= 0xFF;
+    write_bytes(s / "bad.chd", chd);
+    Run_Result r = run_program({"/usr/bin/env", env_tmp, BIN2ISO_BINARY, s / "bad.chd", s / "out.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("Extracting " + (s / "bad.chd") + " with chdman\nError: chdman could not verify " + (s / "bad.chd") +
+                              ": ",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("Decompression error"), std::string::npos) << "chdman's own reason: " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    EXPECT_EQ(r.out.find("damaged beyond repair"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp"));
+
+    // A DVD CHD, made as chdman makes one where it has no createdvd: 2048-byte units and DVD
+    // metadata.
+    write_bytes(s / "dvd.iso", m.iso);
+    ASSERT_EQ(run_shell("cd '" + s.dir + "' && chdman createraw -i dvd.iso -o plain.chd -hs 4096 -us 2048 -c none >/dev/null "
+                        "2>&1 && echo > meta && chdman addmeta -i plain.chd -t 'DVD ' -vf meta >/dev/null 2>&1 && chdman "
+                        "copy -i plain.chd -o dvd.chd >/dev/null 2>&1"),
+              0);
+    r = run_program({"/usr/bin/env", env_tmp, BIN2ISO_BINARY, s / "dvd.chd", s / "out.iso"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Extracting " + (s / "dvd.chd") + " with chdman\nConverting " + (s / "dvd.chd") +
+                         " (2048-byte sectors (ISO 9660)) to " + (s / "out.iso") + "\nDone: " + std::to_string(m.sectors) +
+                         " sectors of 2048 bytes\n");
+    EXPECT_TRUE(read_file(s / "out.iso") == m.iso);
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp"));
+
+    // A hard disk CHD (512-byte units) is neither.
+    ASSERT_EQ(run_shell("cd '" + s.dir + "' && chdman createraw -i dvd.iso -o disk.chd -hs 4096 -us 512 >/dev/null 2>&1"), 0);
+    r = run_program({"/usr/bin/env", env_tmp, BIN2ISO_BINARY, s / "disk.chd", s / "out2.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: " + (s / "disk.chd") + " is a CHD image of 512-byte units (a hard disk or other image), not a "
+                                                    "CD or DVD image\n");
 }
 
 TEST(Bin2iso, ChdIsExtractedBesideTheOutputWhenTmpdirLacksRoom)
