@@ -119,6 +119,18 @@ std::string mode_mismatch(const std::string& cue, const char* said, const char* 
            "), and are converted as such";
 }
 
+// A session mastered in dir by genisoimage -C 0,start: its structures lie at disc sectors from
+// start on.
+std::vector<uint8_t> session_at(const std::string& dir, uint32_t start)
+{
+    std::filesystem::create_directories(dir + "/tree");
+    write_text(dir + "/tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n");
+    EXPECT_EQ(run_shell("genisoimage -quiet -C 0," + std::to_string(start) + " -o '" + dir + "/session.iso' '" + dir +
+                        "/tree' 2>/dev/null"),
+              0);
+    return read_file(dir + "/session.iso");
+}
+
 // What one case lays down and what bin2iso must say about it.
 struct Laid {
     std::string input;
@@ -216,14 +228,8 @@ TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
          }},
         {"a data track after an audio track (CD-Extra), its addresses counted from the disc's start",
          [&](const std::string& d) {
-             // genisoimage -C 0,N masters a session whose structures lie at disc sectors from N on.
              constexpr uint32_t N = 1000;
-             std::filesystem::create_directories(d + "/tree");
-             write_text(d + "/tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n");
-             EXPECT_EQ(run_shell("genisoimage -quiet -C 0," + std::to_string(N) + " -o '" + d + "/session.iso' '" + d +
-                                 "/tree' 2>/dev/null"),
-                       0);
-             const std::vector<uint8_t> session = read_file(d + "/session.iso");
+             const std::vector<uint8_t> session = session_at(d, N);
              // ECMA-119 8.4.14: the type L path table's location.
              const uint32_t path_table = session.at(16 * 2048 + 140) | session.at(16 * 2048 + 141) << 8 |
                                          session.at(16 * 2048 + 142) << 16 | session.at(16 * 2048 + 143) << 24;
@@ -463,12 +469,7 @@ TEST(Bin2iso, ImagesAsRippersAndConvertersLeaveThemBecomeExactlyTheirDataTrack)
              // The second session begins after the first one's lead-out and its own lead-in
              // and pregap, which no cue sheet holds: 11400 sectors past the audio.
              constexpr uint32_t AUDIO = 1000, SESSION = AUDIO + 11400;
-             std::filesystem::create_directories(d + "/tree");
-             write_text(d + "/tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n");
-             EXPECT_EQ(run_shell("genisoimage -quiet -C 0," + std::to_string(SESSION) + " -o '" + d + "/session.iso' '" + d +
-                                 "/tree' 2>/dev/null"),
-                       0);
-             const std::vector<uint8_t> session = read_file(d + "/session.iso");
+             const std::vector<uint8_t> session = session_at(d, SESSION);
              write_bytes(d + "/audio.bin", audio(AUDIO, 5));
              write_bytes(d + "/data.bin", wrap_raw(session, Raw_Kind::Mode1_2352, SESSION));
              write_text(d + "/disc.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
