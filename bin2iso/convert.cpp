@@ -77,7 +77,7 @@ bool write_image(const std::string& input, const char* output, Plan& plan, uint6
     close(in);
     std::vector<std::string> warnings;
     bool ok = copied && check_converted(input, output, out.direct, tally, err) &&
-              (out.direct || check_volume_held(out.fd, output, tally.sectors, input, warnings, err) ||
+              (out.direct || check_volume_held(out.fd, output, tally.sectors, plan.disc.tracks[plan.data].lba, input, warnings, err) ||
                (*err += "; " + std::string(output) + " was not written", false));
     if (ok) {
         const std::vector<std::string> left = left_out_warnings(plan, input, tally);

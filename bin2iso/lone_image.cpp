@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "disc/descriptors.h"
+#include "fileio/io.h"
 #include "sector.h"
 
 namespace {
@@ -45,6 +47,22 @@ Raw_Probe probe_raw(const uint8_t* head, uint64_t head_size, uint32_t step)
         }
     probe.mode = modes[2] > modes[1] ? 2 : 1;
     return probe;
+}
+
+int64_t first_data_sector(int fd, uint64_t length)
+{
+    constexpr uint64_t SECTOR = 2352, BLOCK = 512 * SECTOR;
+    std::vector<uint8_t> block(BLOCK);
+    // Bounded by the file's length, a block at a time.
+    for (uint64_t at = 0; at + SECTOR <= length; at += BLOCK) {
+        const int64_t got = read_upto_at(fd, at, block.data(), BLOCK);
+        if (got <= 0)
+            return -1;
+        for (uint64_t s = 0; s + SECTOR <= uint64_t(got); s += SECTOR)
+            if (has_data_header(block.data() + s) && header_address(block.data() + s) >= 0)
+                return static_cast<int64_t>(at + s);
+    }
+    return -1;
 }
 
 bool probe_lone_image(const std::string& file, const uint8_t* head, uint64_t head_size, uint64_t length,

@@ -38,6 +38,11 @@ struct Lone_Image {
     bool find_end = false;  // raw sectors: the data track ends where data headers stop
 };
 
+// The byte of the first sector that carries a data header in a raw image of 2352-byte sectors
+// whose first sectors carry none (audio first), read from fd of length bytes; -1 when there is
+// none or it cannot be read.
+int64_t first_data_sector(int fd, uint64_t length);
+
 // Tells the layout of the image file (head holds its first bytes, length its size); gives
 // false when it is none of the known ones.
 bool probe_lone_image(const std::string& file, const uint8_t* head, uint64_t head_size, uint64_t length,

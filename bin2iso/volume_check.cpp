@@ -37,14 +37,21 @@ std::string lost_text(const Map_Extent& e, uint64_t written)
 
 }  // namespace
 
-bool check_volume_held(int fd, const char* name, uint64_t written, const std::string& input,
+bool check_volume_held(int fd, const char* name, uint64_t written, int64_t track_lba, const std::string& input,
                        std::vector<std::string>& warnings, std::string* err)
 {
-    const uint32_t space = volume_space(fd);
-    if (space <= written)
+    const uint64_t before = track_lba > 0 ? uint64_t(track_lba) : 0;
+    const uint64_t space = volume_space(fd);
+    if (space <= written + before)
         return true;
-    const std::string held = input + " holds " + std::to_string(written) + " of the " + std::to_string(space) +
+    const std::string held = input + " holds " + std::to_string(written) + " of the " + std::to_string(space - before) +
                              " sectors of its volume";
+    // A volume of a later track names the disc's sectors, which an image of the track alone
+    // does not hold: what is lost cannot be named.
+    if (before > 0) {
+        *err = held + " (it is cut short)";
+        return false;
+    }
     // The map is read as if the volume were whole: what lies past the end is named, not read.
     Volume_Map map;
     std::string why;

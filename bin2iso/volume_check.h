@@ -7,8 +7,9 @@
 #include <vector>
 
 // Checks the new image open at fd (name for its reads) of written sectors converted from
-// input. A file, directory or other structure past its end gives false with err naming what is
+// input, its data track beginning at disc sector track_lba (the volume counts from the disc's
+// start). A file, directory or other structure past its end gives false with err naming what is
 // lost or cut and how many sectors of how many the input holds; free space alone missing at the
 // end gives a warning line in warnings.
-bool check_volume_held(int fd, const char* name, uint64_t written, const std::string& input,
+bool check_volume_held(int fd, const char* name, uint64_t written, int64_t track_lba, const std::string& input,
                        std::vector<std::string>& warnings, std::string* err);
