@@ -107,7 +107,12 @@ Data_Fate settle(uint8_t* frame, uint32_t edc_at, Holds holds)
         return ecc_consistent(frame) ? Data_Fate::Whole : Data_Fate::Failed;
     if (!mend(frame, holds) || read_le32(frame + edc_at) == 0)
         return Data_Fate::Failed;
-    return Data_Fate::Mended;
+    // The mended sector must also be a codeword of every P and Q row, its parity bytes
+    // mended too: a decoder that landed on another codeword leaves rows that do not check.
+    for (int round = 0; round < MENDING_ROUNDS; ++round)
+        if (ecc_correct_p(frame) + ecc_correct_q(frame) == 0)
+            break;
+    return holds(frame) && ecc_consistent(frame) ? Data_Fate::Mended : Data_Fate::Failed;
 }
 
 // Checks a mode-1 frame; on a failing EDC mends a copy and, when that holds, takes it back

@@ -145,6 +145,15 @@ const Sector_Case CASES[] = {
              f[M1 + 100 + i] ^= 0xA5;
      },
      {Sector_State::Unrepaired, false, false}},
+    {"a sector read as zeros from the middle of its data into its parity", Raw_Kind::Mode1_2352, SUBMODE_DATA, false,
+     [](uint8_t* f) { zero(f, M1 + 1500, 2200); }, {Sector_State::Unrepaired, false, false}},
+    {"a burst in the P parity and a bit in the data", Raw_Kind::Mode2_2352, SUBMODE_DATA, false,
+     [](uint8_t* f) {
+         f[M2 + 40] ^= 0x01;
+         for (size_t i = 0; i < 8; ++i)
+             f[PARITY + 100 + i] ^= 0xFF;
+     },
+     {Sector_State::Repaired, false, true}},
     {"every byte zero", Raw_Kind::Mode2_2352, SUBMODE_DATA, false, [](uint8_t* f) { zero(f, 0, RAW); },
      {Sector_State::Unreadable, false, false}},
 };
