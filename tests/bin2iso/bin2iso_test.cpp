@@ -1060,12 +1060,24 @@ TEST(Bin2iso, PeerConverterAgreesOnEveryRawLayout)
 {
     const Master& m = master();
     Scratch s;
-    for (Raw_Kind kind : {Raw_Kind::Mode1_2352, Raw_Kind::Mode2_2352, Raw_Kind::Mode2_2336}) {
-        write_bytes(s / "disc.bin", wrap_raw(m.iso, kind));
-        ASSERT_EQ(run_bin2iso({s / "disc.bin", s / "ours.iso"}).status, 0);
-        EXPECT_TRUE(read_file(s / "ours.iso") == m.iso);
-        ASSERT_EQ(run_shell("iat '" + (s / "disc.bin") + "' '" + (s / "peer.iso") + "' >/dev/null 2>&1"), 0);
-        EXPECT_TRUE(read_file(s / "peer.iso") == m.iso) << "iat disagrees";
+    // Every layout as written, without its EDC and parity, and with subchannel after each sector.
+    const struct {
+        Raw_Kind kind;
+        bool codes, subchannel;
+    } layouts[] = {{Raw_Kind::Mode1_2352, true, false},  {Raw_Kind::Mode2_2352, true, false},
+                   {Raw_Kind::Mode2_2336, true, false},  {Raw_Kind::Mode1_2352, false, false},
+                   {Raw_Kind::Mode2_2352, false, false}, {Raw_Kind::Mode2_2336, false, false},
+                   {Raw_Kind::Mode2_2352, true, true}};
+    for (const auto& l : layouts) {
+        std::vector<uint8_t> raw = wrap_raw(m.iso, l.kind);
+        if (!l.codes)
+            drop_codes(raw, l.kind, 0, m.sectors, Kept_Codes::None);
+        write_bytes(s / "disc.bin", l.subchannel ? with_subchannel(raw) : raw);
+        const std::string name = std::to_string(&l - layouts);
+        ASSERT_EQ(run_bin2iso({s / "disc.bin", s / "ours.iso"}).status, 0) << name;
+        EXPECT_TRUE(read_file(s / "ours.iso") == m.iso) << name;
+        ASSERT_EQ(run_shell("iat '" + (s / "disc.bin") + "' '" + (s / "peer.iso") + "' >/dev/null 2>&1"), 0) << name;
+        EXPECT_TRUE(read_file(s / "peer.iso") == m.iso) << "iat disagrees on " << name;
         std::filesystem::remove(s / "peer.iso");
     }
     // 7z reads the converted image's files as they were mastered.
