@@ -575,6 +575,12 @@ TEST(Bin2iso, DamagedSectorsAreMendedWhereTheirParityCanAndNamedWhereItCannot)
                                      " in MOVIE.STR"
                                : "sector " + std::to_string(m.movie + 9) + " in MOVIE.STR, sector " + std::to_string(a + 4) +
                                      " in DATA/A.BIN")}},
+        {"the last three sectors of the volume unreadable: damaged, not the end of the data track",
+         raw2,
+         [&](std::vector<uint8_t>& b) { std::fill(b.end() - 3 * RAW, b.end(), 0); },
+         {"Warning: 3 sectors are damaged beyond repair and kept as read (3 of them unreadable: all zeros): sector " +
+          std::to_string(m.sectors - 3) + " in no file, sector " + std::to_string(m.sectors - 2) + " in no file, sector " +
+          std::to_string(m.sectors - 1) + " in no file"}},
         {"twelve unreadable sectors: the list stops after ten",
          raw2,
          [&](std::vector<uint8_t>& b) { std::fill(b.begin() + at(m.movie + 20, 0), b.begin() + at(m.movie + 32, 0), 0); },
