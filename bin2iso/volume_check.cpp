@@ -42,30 +42,35 @@ bool check_volume_held(int fd, const char* name, uint64_t written, int64_t track
 {
     const uint64_t before = track_lba > 0 ? uint64_t(track_lba) : 0;
     const uint64_t space = volume_space(fd);
-    if (space <= written + before)
-        return true;
-    const std::string held = input + " holds " + std::to_string(written) + " of the " + std::to_string(space - before) +
-                             " sectors of its volume";
+    const bool short_of_volume = space > written + before;
+    const std::string held =
+        input + " holds " + std::to_string(written) +
+        (short_of_volume ? " of the " + std::to_string(space - before) + " sectors of its volume"
+                         : " sectors, as many as its volume space size says, but its directory tree reaches past them");
     // A volume of a later track names the disc's sectors, which an image of the track alone
     // does not hold: what is lost cannot be named.
     if (before > 0) {
-        *err = held + " (it is cut short)";
-        return false;
+        if (short_of_volume)
+            *err = held + " (it is cut short)";
+        return !short_of_volume;
     }
     // The map is read as if the volume were whole: what lies past the end is named, not read.
+    // Every structure counts, as a volume space size can be wrong.
     Volume_Map map;
     std::string why;
-    if (!build_volume_map(Image_File{name, fd, uint64_t(space) * 2048}, "", &map, &why)) {
-        *err = held + ", and its directory tree cannot be read to tell what is lost (" + why + ")";
-        return false;
+    if (!build_volume_map(Image_File{name, fd, std::max(space, written) * 2048}, "", &map, &why)) {
+        if (short_of_volume)
+            *err = held + ", and its directory tree cannot be read to tell what is lost (" + why + ")";
+        return !short_of_volume;  // else the report says that the tree cannot be read
     }
     std::vector<const Map_Extent*> lost;
     for (const Map_Extent& e : map.extents)
         if (e.sectors > 0 && uint64_t(e.lba) + e.sectors > written)
             lost.push_back(&e);
     if (lost.empty()) {
-        warnings.push_back("Warning: " + held + "; the " + plural(space - written, "sector", "sectors") +
-                           " missing at its end hold no file (free space), so nothing is lost");
+        if (short_of_volume)
+            warnings.push_back("Warning: " + held + "; the " + plural(space - written, "sector", "sectors") +
+                               " missing at its end hold no file (free space), so nothing is lost");
         return true;
     }
     std::stable_sort(lost.begin(), lost.end(), [](const Map_Extent* a, const Map_Extent* b) { return a->lba < b->lba; });

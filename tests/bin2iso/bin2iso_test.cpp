@@ -699,6 +699,29 @@ TEST(Bin2iso, AnImageThatLosesFilesIsAnErrorNamingThem)
     }
 }
 
+TEST(Bin2iso, AnIsoCutShortWhoseVolumeSizeWasMadeToMatchStillLosesItsFiles)
+{
+    const Master& m = master();
+    Scratch s;
+    // Cut inside MOVIE.STR, the volume space size (ECMA-119 8.4.8, both byte orders) set to
+    // the sectors left: the directory tree still names what is lost.
+    const uint32_t stop = m.movie + 50;
+    std::vector<uint8_t> iso(m.iso.begin(), m.iso.begin() + size_t(stop) * 2048);
+    for (int i = 0; i < 4; ++i) {
+        iso[16 * 2048 + 80 + i] = static_cast<uint8_t>(stop >> (8 * i));
+        iso[16 * 2048 + 87 - i] = static_cast<uint8_t>(stop >> (8 * i));
+    }
+    write_bytes(s / "cut.iso", iso);
+    const Run_Result r = run_bin2iso({s / "cut.iso", s / "out.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError: " + (s / "cut.iso") + " holds " + std::to_string(stop) +
+                         " sectors, as many as its volume space size says, but its directory tree reaches past them (it "
+                         "is cut short); lost or cut at its end: MOVIE.STR (50 of its 400 sectors held)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
+}
+
 TEST(Bin2iso, NothingIsDoneUnlessTheResultIsAnIso9660Image)
 {
     const Master& m = master();
