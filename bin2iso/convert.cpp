@@ -60,6 +60,17 @@ bool copy_track(int in, const std::string& input, const char* output, Plan& plan
     return copied;
 }
 
+// Whether the new image holds every structure of its volume (a device written directly cannot
+// be read back); gives false with err, saying that output was not written.
+bool volume_held(const std::string& input, const char* output, const Plan& plan, const Output& out,
+                 const Tally& tally, std::vector<std::string>& warnings, std::string* err)
+{
+    if (check_volume_held(out.fd, output, tally.sectors, plan.disc.tracks[plan.data].lba, input, warnings, err))
+        return true;
+    *err += "; " + std::string(output) + " was not written";
+    return false;
+}
+
 // Writes the new image: copied and mended, checked, its warnings added to the plan's lines,
 // committed under the output's name; on failure nothing is left under it. Gives false with err.
 bool write_image(const std::string& input, const char* output, Plan& plan, uint64_t& written, std::string* err)
@@ -77,8 +88,7 @@ bool write_image(const std::string& input, const char* output, Plan& plan, uint6
     close(in);
     std::vector<std::string> warnings;
     bool ok = copied && check_converted(input, output, out.direct, tally, err) &&
-              (out.direct || check_volume_held(out.fd, output, tally.sectors, plan.disc.tracks[plan.data].lba, input, warnings, err) ||
-               (*err += "; " + std::string(output) + " was not written", false));
+              (out.direct || volume_held(input, output, plan, out, tally, warnings, err));
     if (ok) {
         const std::vector<std::string> left = left_out_warnings(plan, input, tally);
         plan.said.insert(plan.said.end(), left.begin(), left.end());

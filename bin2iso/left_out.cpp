@@ -38,8 +38,10 @@ std::vector<std::string> left_out_warnings(const Plan& plan, const std::string& 
         lines.push_back(left);
     if (tally.left_out > 0)
         lines.push_back("Warning: the last " + plural(tally.left_out, "sector", "sectors") + " (" +
-                        duration(tally.left_out) + ") of " + (plan.describer.empty() ? input : plan.disc.tracks[plan.data].file) +
-                        " carry no data header (audio tracks?) and are not kept: an ISO image holds the data track only");
+                        duration(tally.left_out) + ") of " +
+                        (plan.describer.empty() ? input : plan.disc.tracks[plan.data].file) +
+                        " carry no data header (audio tracks?) and are not kept: an ISO image holds the data track "
+                        "only");
     if (tally.missing_bytes > 0)
         lines.push_back("Warning: " + plan.disc.tracks[plan.data].file + " ends " +
                         std::to_string(tally.missing_bytes) +

@@ -80,7 +80,8 @@ bool descriptor_in(int fd, const Track& t, bool* holds, std::string* err)
 }
 
 // Whether most of the first sectors of the track t carry the sync pattern and a data header;
-// mode takes the mode most of them give, base the address of its first sector most agree on. False with err when the file cannot be read.
+// mode takes the mode most of them give, base the address of its first sector most agree on.
+// False with err when the file cannot be read.
 bool sectors_are_raw(int fd, const Track& t, bool* raw, Track_Kind* mode, int64_t* base, std::string* err)
 {
     const uint64_t want = std::min<uint64_t>(uint64_t(PROBE_SECTORS) * RAW_SECTOR, t.end - t.start);
