@@ -167,7 +167,8 @@ bool settle_track_layout(Disc& disc, size_t data, Layout_Finding& finding, std::
         // A stored pregap before a track said to begin the disc: the data begin at 00:02:00.
         finding.pregap_skipped = std::min<uint64_t>(LEAD_FRAMES - base, (moved.end - moved.start) / moved.sector_size);
         moved.start += finding.pregap_skipped * moved.sector_size;
-    } else if (base >= 0 && base != f.lba + LEAD_FRAMES) {
+    } else if (base > f.lba + LEAD_FRAMES) {
+        // Only later: a session begins past the one before it, never earlier.
         finding.described_lba = f.lba;
         moved.lba = base - LEAD_FRAMES;
     }
