@@ -28,8 +28,7 @@ uint32_t volume_space(int fd)
 // the name alone when none is held.
 std::string lost_text(const Map_Extent& e, uint64_t written)
 {
-    const bool file = e.kind == Extent_Kind::File || e.kind == Extent_Kind::Udf_Data;
-    const std::string name = file ? user_file_name(e.path) : describe(e);
+    const std::string name = e.kind == Extent_Kind::File ? user_file_name(e.path) : describe(e);
     if (e.lba >= written)
         return name;
     return name + " (" + std::to_string(written - e.lba) + " of its " + std::to_string(e.sectors) + " sectors held)";
@@ -63,14 +62,30 @@ bool check_volume_held(int fd, const char* name, uint64_t written, int64_t track
             *err = held + ", and its directory tree cannot be read to tell what is lost (" + why + ")";
         return !short_of_volume;  // else the report says that the tree cannot be read
     }
+    // The UDF side of a bridge image lists the files' data again: named where nothing else is.
+    std::vector<uint32_t> iso_files;
+    for (const Map_Extent& e : map.extents)
+        if (e.kind == Extent_Kind::File)
+            iso_files.push_back(e.lba);
     std::vector<const Map_Extent*> lost;
     for (const Map_Extent& e : map.extents)
-        if (e.sectors > 0 && uint64_t(e.lba) + e.sectors > written)
+        if (e.sectors > 0 && uint64_t(e.lba) + e.sectors > written &&
+            !(e.kind == Extent_Kind::Udf_Data && std::count(iso_files.begin(), iso_files.end(), e.lba) > 0))
             lost.push_back(&e);
-    if (lost.empty()) {
-        if (short_of_volume)
-            warnings.push_back("Warning: " + held + "; the " + plural(space - written, "sector", "sectors") +
-                               " missing at its end hold no file (free space), so nothing is lost");
+    // The UDF side ends with its partition and its last anchors (ECMA-167 3/8.4.2.1).
+    std::vector<std::string> udf_lost;
+    if (map.udf.present)
+        for (const Udf_Anchor& a : map.udf.anchors)
+            if (a.sector >= written)
+                udf_lost.push_back("the UDF anchor at sector " + std::to_string(a.sector));
+    const uint64_t udf_end = map.udf.present ? uint64_t(map.udf.partition_start) + map.udf.partition_length : 0;
+    if (lost.empty() && udf_lost.empty()) {
+        const uint64_t end = std::max(space, udf_end);
+        if (end > written)
+            warnings.push_back("Warning: " + input + " holds " + std::to_string(written) + " of the " +
+                               std::to_string(end) + " sectors of its volume; the " +
+                               plural(end - written, "sector", "sectors") + " missing at its end " +
+                               (end - written == 1 ? "holds" : "hold") + " no file (free space), so nothing is lost");
         return true;
     }
     std::stable_sort(lost.begin(), lost.end(), [](const Map_Extent* a, const Map_Extent* b) { return a->lba < b->lba; });
@@ -81,6 +96,7 @@ bool check_volume_held(int fd, const char* name, uint64_t written, int64_t track
         if (std::find(names.begin(), names.end(), text) == names.end())
             names.push_back(text);
     }
+    names.insert(names.end(), udf_lost.begin(), udf_lost.end());
     std::string listed;
     for (size_t i = 0; i < names.size() && i < LISTED; ++i)
         listed += (i == 0 ? "" : ", ") + names[i];

@@ -699,6 +699,21 @@ TEST(Bin2iso, AnImageThatLosesFilesIsAnErrorNamingThem)
     }
 }
 
+TEST(Bin2iso, ABridgeImageCutShortNamesEachLostFileOnce)
+{
+    const Master& bridge = master(true);
+    Scratch s;
+    const uint32_t stop = bridge.movie + 50;
+    const std::vector<uint8_t> raw = wrap_raw(bridge.iso, Raw_Kind::Mode1_2352);
+    write_bytes(s / "disc.bin", std::vector<uint8_t>(raw.begin(), raw.begin() + size_t(stop) * RAW));
+    const Run_Result r = run_bin2iso({s / "disc.bin", s / "out.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("lost or cut at its end: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("MOVIE.STR (50 of its 400 sectors held)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("MOVIE.STR"), r.out.rfind("MOVIE.STR")) << "the UDF side's MOVIE.STR is the same file: " << r.out;
+    EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
+}
+
 TEST(Bin2iso, AnIsoCutShortWhoseVolumeSizeWasMadeToMatchStillLosesItsFiles)
 {
     const Master& m = master();
