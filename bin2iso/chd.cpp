@@ -30,6 +30,10 @@ constexpr char CHD_TAG[8] = {'M', 'C', 'o', 'm', 'p', 'r', 'H', 'D'};
 constexpr uint32_t CHD_VERSION = 12;
 constexpr uint32_t CHD_LOGICAL_V3 = 28;
 constexpr uint32_t CHD_LOGICAL_V5 = 32;
+// The bytes of a unit (a CD frame, a DVD sector, a disk sector) in a version-5 header.
+constexpr uint32_t CHD_UNIT_V5 = 60;
+// Units of a DVD or other image of 2048-byte sectors.
+constexpr uint32_t DVD_UNIT = 2048;
 // A CD frame in a CHD: the raw sector and its 96 bytes of subcode; chdman writes at most the
 // raw sector of each.
 constexpr uint64_t CHD_FRAME = 2352 + 96;
@@ -43,6 +47,7 @@ constexpr int POLL_MS = 100;
 // Names of the extracted files in the folder.
 constexpr const char* CUE_NAME = "image.cue";
 constexpr const char* BIN_NAME = "image.bin";
+constexpr const char* ISO_NAME = "image.iso";
 
 // A count of bytes as a user reads it: "45.4 MB", "4.3 GB" (powers of 1000).
 std::string size_text(uint64_t bytes)
@@ -65,6 +70,14 @@ uint64_t logical_bytes(const uint8_t* head, uint64_t head_size)
         return 0;
     const uint8_t* p = head + (version == 5 ? CHD_LOGICAL_V5 : CHD_LOGICAL_V3);
     return uint64_t(read_be32(p)) << 32 | read_be32(p + 4);
+}
+
+// The unit bytes of a CHD of version 5; 0 for older versions, which do not say.
+uint32_t unit_bytes(const uint8_t* head, uint64_t head_size)
+{
+    if (head_size < CHD_UNIT_V5 + 4 || read_be32(head + CHD_VERSION) != 5)
+        return 0;
+    return read_be32(head + CHD_UNIT_V5);
 }
 
 // The executable called name in a folder of $PATH; empty when there is none.
@@ -110,6 +123,7 @@ bool make_folder(std::string pattern, const std::string& path, Chd_Extract& extr
     }
     extract.folder = pattern;
     extract.cue = pattern + "/" + CUE_NAME;
+    extract.image = pattern + "/" + ISO_NAME;
     return true;
 }
 
@@ -129,7 +143,7 @@ std::string telling_line(const std::string& out)
             lines.push_back(line.substr(a, b - a + 1));
         begin = end + 1;
     }
-    const char* routine[] = {"chdman - ", "Input ", "Output ", "Extracting,", "Fatal error occurred"};
+    const char* routine[] = {"chdman - ", "Input ", "Output ", "Extracting,", "Verifying,", "Fatal error occurred"};
     std::string last_other;
     for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
         bool plain = false;
@@ -145,9 +159,10 @@ std::string telling_line(const std::string& out)
     return !last_other.empty() || lines.empty() ? last_other : lines.back();
 }
 
-// Starts chdman extractcd of input into the prepared folder, its output and errors into the
-// pipe whose reading side it gives in out; false with err when it could not be started.
-bool start_chdman(const Chd_Extract& e, const std::string& input, pid_t* pid, int* out, std::string* err)
+// Starts chdman with the arguments args (after its name) for input, its output and errors
+// into the pipe whose reading side it gives in out; false with err when it could not be started.
+bool start_chdman(const Chd_Extract& e, const std::string& input, const std::vector<std::string>& args, pid_t* pid,
+                  int* out, std::string* err)
 {
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -159,9 +174,11 @@ bool start_chdman(const Chd_Extract& e, const std::string& input, pid_t* pid, in
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
-    const std::string bin = e.folder + "/" + BIN_NAME;
-    const char* argv[] = {"chdman", "extractcd", "-i", input.c_str(), "-o", e.cue.c_str(), "-ob", bin.c_str(), nullptr};
-    const int rc = posix_spawn(pid, e.chdman.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
+    std::vector<const char*> argv = {"chdman"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(pid, e.chdman.c_str(), &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     if (rc != 0) {
@@ -209,6 +226,24 @@ int wait_for_chdman(pid_t pid)
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
+// Runs chdman with args for path until it ends; gives false with err (what, path and chdman's
+// reason; nothing more when interrupted).
+bool run_chdman(const Chd_Extract& e, const std::string& path, const std::vector<std::string>& args, const char* what,
+                std::string* err)
+{
+    pid_t pid = -1;
+    int out = -1;
+    if (!start_chdman(e, path, args, &pid, &out, err))
+        return false;
+    const std::string output = collect_output(out);
+    const int status = wait_for_chdman(pid);
+    if (status == 0 && !interrupted())
+        return true;
+    const std::string why = telling_line(output);
+    *err = what + path + ": " + (why.empty() ? "it failed" : why);
+    return false;
+}
+
 }  // namespace
 
 bool is_chd(const uint8_t* head, uint64_t head_size)
@@ -227,8 +262,17 @@ bool prepare_chd(const std::string& path, const uint8_t* head, uint64_t head_siz
     }
     const char* tmp = getenv("TMPDIR");
     extract.tmp = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    const uint64_t frames = (logical_bytes(head, head_size) + CHD_FRAME - 1) / CHD_FRAME;
-    extract.needed = frames == 0 ? 0 : frames * RAW_FRAME + CUE_ROOM;
+    const uint32_t unit = unit_bytes(head, head_size);
+    if (unit != 0 && unit != CHD_FRAME && unit != DVD_UNIT) {
+        *err = path + " is a CHD image of " + std::to_string(unit) + "-byte units (a hard disk or other image), "
+                      "not a CD or DVD image";
+        return false;
+    }
+    extract.dvd = unit == DVD_UNIT;
+    // A DVD's frames are its 2048-byte sectors, extracted as they are.
+    const uint64_t frame = extract.dvd ? DVD_UNIT : CHD_FRAME;
+    const uint64_t frames = (logical_bytes(head, head_size) + frame - 1) / frame;
+    extract.needed = frames == 0 ? 0 : frames * (extract.dvd ? DVD_UNIT : RAW_FRAME) + CUE_ROOM;
     std::string tmp_why, beside_why;
     const bool tmp_known = free_bytes(extract.tmp, &extract.tmp_free, &tmp_why);
     if (extract.needed == 0 || (tmp_known && extract.tmp_free >= extract.needed))
@@ -256,17 +300,15 @@ bool prepare_chd(const std::string& path, const uint8_t* head, uint64_t head_siz
 
 bool extract_chd(const std::string& path, Chd_Extract& extract, std::string* err)
 {
-    pid_t pid = -1;
-    int out = -1;
-    if (!start_chdman(extract, path, &pid, &out, err))
+    // chdman extractcd writes zeros for a hunk it cannot decompress and still succeeds, so the
+    // CHD is verified first: a damaged file is not a scratched disc.
+    if (!run_chdman(extract, path, {"verify", "-i", path}, "chdman could not verify ", err))
         return false;
-    const std::string output = collect_output(out);
-    const int status = wait_for_chdman(pid);
-    if (status == 0 && !interrupted())
-        return true;
-    const std::string why = telling_line(output);
-    *err = "chdman could not extract " + path + ": " + (why.empty() ? "it failed" : why);
-    return false;
+    const std::string bin = extract.folder + "/" + BIN_NAME;
+    const std::vector<std::string> args =
+        extract.dvd ? std::vector<std::string>{"extractraw", "-i", path, "-o", extract.image}
+                    : std::vector<std::string>{"extractcd", "-i", path, "-o", extract.cue, "-ob", bin};
+    return run_chdman(extract, path, args, "chdman could not extract ", err);
 }
 
 std::string extraction_line(const std::string& path, const char* output, const Chd_Extract& extract)

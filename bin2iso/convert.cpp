@@ -15,8 +15,18 @@
 #include "output_file.h"
 #include "report.h"
 #include "track_choice.h"
+#include "volume_check.h"
 
 namespace {
+
+// Prints the lines of the conversion's one list of warnings and notices not told yet, in their
+// order; told counts those printed.
+void tell(const std::vector<std::string>& lines, size_t& told)
+{
+    for (; told < lines.size(); ++told)
+        printf("%s\n", lines[told].c_str());
+    fflush(stdout);
+}
 
 // Describes the input and chooses the track it is converted from; a CHD is extracted first,
 // as a line tells. Gives false with err.
@@ -26,8 +36,8 @@ bool plan_conversion(const std::string& input, const char* output, Plan& plan, s
     if (!read_head(input, head, err) || !describe_input(input, head, output, plan, err))
         return false;
     if (!plan.chd.folder.empty()) {
-        printf("%s\n", extraction_line(input, output, plan.chd).c_str());
-        fflush(stdout);
+        plan.said.push_back(extraction_line(input, output, plan.chd));
+        tell(plan.said, plan.told);
         if (!read_chd(input, plan, err))
             return false;
     }
@@ -37,12 +47,11 @@ bool plan_conversion(const std::string& input, const char* output, Plan& plan, s
 // Copies the data track (its file open at in) into the output, each sector checked and
 // mended, with a progress line after the line that tells what is converted; gives false with
 // err.
-bool copy_track(int in, const std::string& input, const char* output, const Plan& plan, const Output& out,
+bool copy_track(int in, const std::string& input, const char* output, Plan& plan, const Output& out,
                 Tally& tally, std::string* err)
 {
     const Track& track = plan.disc.tracks[plan.data];
-    for (const std::string& line : plan.said)
-        printf("%s\n", line.c_str());
+    tell(plan.said, plan.told);
     printf("Converting %s (%s) to %s\n", input.c_str(), track_description(plan).c_str(), output);
     fflush(stdout);
     progress_start(track.end - track.start);
@@ -51,10 +60,20 @@ bool copy_track(int in, const std::string& input, const char* output, const Plan
     return copied;
 }
 
-// Writes the new image: copied and mended, checked, its warnings gathered, committed under
-// the output's name; on failure nothing is left under it. Gives false with err.
-bool write_image(const std::string& input, const char* output, const Plan& plan, std::vector<std::string>& warnings,
-                 uint64_t& written, std::string* err)
+// Whether the new image holds every structure of its volume (a device written directly cannot
+// be read back); gives false with err, saying that output was not written.
+bool volume_held(const std::string& input, const char* output, const Plan& plan, const Output& out,
+                 const Tally& tally, std::vector<std::string>& warnings, std::string* err)
+{
+    if (check_volume_held(out.fd, output, tally.sectors, plan.disc.tracks[plan.data].lba, input, warnings, err))
+        return true;
+    *err += "; " + std::string(output) + " was not written";
+    return false;
+}
+
+// Writes the new image: copied and mended, checked, its warnings added to the plan's lines,
+// committed under the output's name; on failure nothing is left under it. Gives false with err.
+bool write_image(const std::string& input, const char* output, Plan& plan, uint64_t& written, std::string* err)
 {
     int in = -1;
     Output out;
@@ -67,12 +86,16 @@ bool write_image(const std::string& input, const char* output, const Plan& plan,
     Tally tally;
     const bool copied = copy_track(in, input, output, plan, out, tally, err);
     close(in);
-    bool ok = copied && check_converted(input, output, out.direct, tally, err);
+    std::vector<std::string> warnings;
+    bool ok = copied && check_converted(input, output, out.direct, tally, err) &&
+              (out.direct || volume_held(input, output, plan, out, tally, warnings, err));
     if (ok) {
-        warnings = left_out_warnings(plan, input, tally);
+        const std::vector<std::string> left = left_out_warnings(plan, input, tally);
+        plan.said.insert(plan.said.end(), left.begin(), left.end());
+        plan.said.insert(plan.said.end(), warnings.begin(), warnings.end());
         if (!out.direct) {
             const std::vector<std::string> damage = damage_warnings(tally, out.fd, output, plan.disc.tracks[plan.data].lba);
-            warnings.insert(warnings.end(), damage.begin(), damage.end());
+            plan.said.insert(plan.said.end(), damage.begin(), damage.end());
         }
         ok = !interrupted() && commit_output(output, out, err);
     }
@@ -90,11 +113,10 @@ int convert_image(const char* input, const char* output)
 {
     watch_interruptions();
     Plan plan;
-    std::vector<std::string> warnings;
     uint64_t written = 0;
     std::string err;
     const bool ok = plan_conversion(input, output, plan, &err) && !interrupted() &&
-                    write_image(input, output, plan, warnings, written, &err);
+                    write_image(input, output, plan, written, &err);
     remove_extract(plan.chd);
     if (!ok && interrupted()) {
         printf("Interrupted: %s was not written\n", output);
@@ -104,8 +126,7 @@ int convert_image(const char* input, const char* output)
         printf("Error: %s\n", err.c_str());
         return 1;
     }
-    for (const std::string& line : warnings)
-        printf("%s\n", line.c_str());
+    tell(plan.said, plan.told);
     printf("Done: %llu sectors of 2048 bytes\n", static_cast<unsigned long long>(written));
     return 0;
 }

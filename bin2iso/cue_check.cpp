@@ -260,3 +260,35 @@ bool check_cue_lines(const std::string& text, Cue_Lines& lines, std::string* err
     }
     return true;
 }
+
+std::string keywords_in_capitals(const std::string& text)
+{
+    std::string out = text;
+    // Bounded by the text's length: each line is looked at once.
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        const size_t word = out.find_first_not_of(" \t", at);
+        if (word < end) {
+            size_t word_end = out.find_first_of(" \t\r\n", word);
+            word_end = std::min(word_end == std::string::npos ? out.size() : word_end, end);
+            const std::string command = upper(out.substr(word, word_end - word));
+            size_t from = word_end;
+            if (command == "FILE") {
+                // The type is the last word, after the name however it is quoted.
+                const size_t last = out.find_last_not_of(" \t\r", end - 1);
+                const size_t blank = last == std::string::npos || last < word_end ? std::string::npos
+                                                                                  : out.find_last_of(" \t\"'", last);
+                from = blank == std::string::npos || blank < word_end ? end : blank + 1;
+            } else if (command != "TRACK" && command != "FLAGS") {
+                from = end;
+            }
+            auto capital = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+            std::transform(out.begin() + word, out.begin() + word_end, out.begin() + word, capital);
+            std::transform(out.begin() + from, out.begin() + end, out.begin() + from, capital);
+        }
+        at = end + 1;
+    }
+    return out;
+}

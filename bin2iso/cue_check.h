@@ -31,3 +31,8 @@ bool check_cue_lines(const std::string& text, Cue_Lines& lines, std::string* err
 
 // Frames of an "mm:ss:ff" time; -1 when it is not one (seconds below 60, frames below 75).
 long cue_time(const std::string& text);
+
+// The cue sheet text with its keywords in capitals, as libcue reads them (rippers also write
+// "file", "track 01 mode2/2352", "binary"): the command of every line, a FILE's type, a TRACK's
+// number and mode, FLAGS; names and everything else as written, and the lines where they were.
+std::string keywords_in_capitals(const std::string& text);

@@ -189,7 +189,8 @@ bool read_cue_sheet(const std::string& path, Disc& disc, std::string* err)
     }
     std::map<std::string, Named> files;
     Track_Times times;
-    if (!find_files(path, lines, files, err) || !read_tracks(path, text, lines, files, disc, times, err))
+    if (!find_files(path, lines, files, err) ||
+        !read_tracks(path, keywords_in_capitals(text), lines, files, disc, times, err))
         return false;
     disc.files.push_back(path);
     for (const auto& f : files)

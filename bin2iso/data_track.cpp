@@ -1,5 +1,6 @@
 #include "data_track.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,7 +9,9 @@
 #include "fileio/copy.h"
 #include "fileio/io.h"
 #include "fileio/progress.h"
+#include "disc/byte_order.h"
 #include "disc/descriptors.h"
+#include "ecc.h"
 #include "lone_image.h"
 #include "fileio/interrupt.h"
 
@@ -86,6 +89,7 @@ bool take(Copy& c, uint8_t* sector, uint64_t index)
     case Sector_State::Good: break;
     case Sector_State::Header_Damaged: ++c.tally.header_damaged; break;
     case Sector_State::Repaired: ++c.tally.repaired; break;
+    case Sector_State::Unprotected: ++c.tally.unprotected; break;
     case Sector_State::Misplaced: add_to(c.tally.misplaced, out_sector); break;
     case Sector_State::Unreadable: ++c.tally.unreadable; [[fallthrough]];
     case Sector_State::Unrepaired: add_to(c.tally.unrepaired, out_sector); break;
@@ -95,6 +99,8 @@ bool take(Copy& c, uint8_t* sector, uint64_t index)
     if (out_sector == DESCRIPTOR_SECTOR) {
         c.tally.descriptor = is_primary_descriptor(sector + check.data);
         c.tally.sector16 = check.state;
+        if (c.tally.descriptor)
+            c.tally.volume_space = read_le32(sector + check.data + VD_VOLUME_SPACE_SIZE);
     }
     std::memcpy(c.data.get() + static_cast<size_t>(c.waiting) * USER_DATA, sector + check.data, USER_DATA);
     ++c.tally.sectors;
@@ -111,11 +117,17 @@ bool in_data_track(const Track& track, const uint8_t* sector, uint64_t index)
 // inside the data track after all.
 bool take_held(Copy& c, uint64_t from, uint64_t to)
 {
-    uint8_t sector[2352];
+    uint8_t sector[RAW_SECTOR];
     for (uint64_t i = from; i < to; ++i) {
-        const int rc = read_full_at(c.in, c.track.start + i * 2352, sector, sizeof sector);
+        const uint64_t at = c.track.start + i * c.track.sector_size;
+        // The last sector of an image cut short: what is missing reads as zeros, as above.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof sector, c.track.end - at));
+        const int rc = read_full_at(c.in, at, sector, want);
         if (rc != 0)
             return read_failed(c, rc);
+        std::memset(sector + want, 0, sizeof sector - want);
+        if (at + c.track.sector_size > c.track.end)
+            c.tally.missing_bytes = static_cast<uint32_t>(at + c.track.sector_size - c.track.end);
         if (!take(c, sector, i))
             return false;
     }
@@ -220,7 +232,16 @@ bool copy_data_track(int in, const Track& track, bool find_end, int out, const c
         }
         progress_advance(want);
     }
-    if (held_from >= 0)
-        tally.left_out = sectors - static_cast<uint64_t>(held_from);
+    if (held_from >= 0) {
+        // Sectors without a data header that the volume still covers are damaged sectors of
+        // the track, not what follows it; the volume counts from the disc's start.
+        const uint64_t from = static_cast<uint64_t>(held_from);
+        const int64_t volume_end = int64_t(tally.volume_space) - std::max<int64_t>(track.lba, 0);
+        const uint64_t owed = volume_end > int64_t(tally.sectors) ? uint64_t(volume_end) - tally.sectors : 0;
+        const uint64_t to = from + std::min(owed, sectors - from);
+        if (!take_held(c, from, to))
+            return false;
+        tally.left_out = sectors - to;
+    }
     return flush(c);
 }

@@ -11,6 +11,9 @@
 #include "fileio/paths.h"
 #include "lone_image.h"
 #include "names.h"
+#include "sector.h"
+#include "disc/descriptors.h"
+#include "report.h"
 
 namespace {
 
@@ -45,11 +48,56 @@ bool use_description_beside(const std::string& input, Plan& plan)
     return false;
 }
 
-// Takes input as a lone image: its one track, as its first bytes show it.
+// Sectors after the first one with a data header searched for the data track's start: its
+// pregap, stored as data sectors.
+constexpr uint32_t PREGAP_SEARCH = 300;
+
+// The byte of the first sector at or after first (within PREGAP_SEARCH sectors) whose sector
+// 16 holds a primary volume descriptor: where the data track of an image that begins with
+// audio begins; first when there is none.
+uint64_t data_track_start(int fd, uint64_t first)
+{
+    std::vector<uint8_t> window((PREGAP_SEARCH + DESCRIPTOR_SECTOR + 1) * 2352ull);
+    const int64_t got = read_upto_at(fd, first, window.data(), window.size());
+    for (uint64_t p = 0; got > 0 && (p + DESCRIPTOR_SECTOR + 1) * 2352 <= uint64_t(got); ++p) {
+        const uint8_t* sector = window.data() + (p + DESCRIPTOR_SECTOR) * 2352;
+        if (has_data_header(sector) && is_primary_descriptor(sector + (sector[15] == 1 ? MODE1_DATA : MODE2_DATA)))
+            return first + p * 2352;
+    }
+    return first;
+}
+
+// Takes a raw image whose first sectors are audio from its data track on (found by its data
+// headers and volume descriptor), as a line before the conversion tells; false when it has none.
+bool after_audio(const std::string& input, const Input_Head& head, Lone_Image& lone, Plan& plan)
+{
+    if (head.length % 2352 != 0)
+        return false;
+    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int64_t first = first_data_sector(fd, head.length);
+    const uint64_t start = first < 0 ? 0 : data_track_start(fd, static_cast<uint64_t>(first));
+    std::vector<uint8_t> bytes(PROBE_BYTES, 0);
+    const int64_t got = first < 0 ? -1 : read_upto_at(fd, start, bytes.data(), PROBE_BYTES);
+    close(fd);
+    if (got <= 0 || !probe_lone_image(input, bytes.data(), static_cast<uint64_t>(got), head.length, lone) ||
+        lone.track.sector_size != 2352)
+        return false;
+    const uint64_t skipped = start / 2352;
+    lone.track.first = lone.track.start = start;
+    plan.said.push_back("Warning: the first " + plural(skipped, "sector", "sectors") + " (" + duration(skipped) + ") of " +
+                        input + ", before its data track, are not kept (audio tracks?): an ISO image holds the data "
+                                "track only");
+    return true;
+}
+
+// Takes input as a lone image: its one track, as its first bytes show it (or, for a raw image
+// that begins with audio, its first data sectors).
 bool describe_lone_image(const std::string& input, const Input_Head& head, Plan& plan, std::string* err)
 {
     Lone_Image lone;
-    if (!probe_lone_image(input, head.bytes.data(), head.size, head.length, lone)) {
+    if (!probe_lone_image(input, head.bytes.data(), head.size, head.length, lone) && !after_audio(input, head, lone, plan)) {
         *err = input + " is not a CD image of a known layout (a cue sheet, a CloneCD .ccd, a CHD, 2352-byte "
                        "sectors of mode 1 or 2, 2336-byte sectors of mode 2, or an ISO 9660 image of 2048-byte "
                        "sectors)";
@@ -111,7 +159,26 @@ bool describe_input(const std::string& input, const Input_Head& head, const char
 
 bool read_chd(const std::string& input, Plan& plan, std::string* err)
 {
-    if (!extract_chd(input, plan.chd, err) || !read_cue_sheet(plan.chd.cue, plan.disc, err))
+    if (!extract_chd(input, plan.chd, err))
+        return false;
+    if (plan.chd.dvd) {
+        // Its 2048-byte sectors as they are, taken as a lone ISO image is.
+        struct stat st;
+        if (stat(plan.chd.image.c_str(), &st) != 0) {
+            *err = "chdman extracted nothing of " + input + ": " + io_reason(last_error());
+            return false;
+        }
+        Track t;
+        t.number = 1;
+        t.kind = Track_Kind::Mode1;
+        t.sector_size = 2048;
+        t.file = plan.chd.image;
+        t.end = static_cast<uint64_t>(st.st_size);
+        plan.disc.tracks = {t};
+        plan.disc.files = {plan.chd.image};
+        return true;
+    }
+    if (!read_cue_sheet(plan.chd.cue, plan.disc, err))
         return false;
     plan.describer = "the CHD image " + input;
     return true;

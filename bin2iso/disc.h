@@ -12,7 +12,7 @@ enum class Track_Kind : uint8_t { Audio, Mode1, Mode2 };
 struct Track {
     int number = 0;
     Track_Kind kind = Track_Kind::Audio;
-    uint32_t sector_size = 2352;  // 2352 (raw), 2336 (mode 2 without sync and header) or 2048
+    uint32_t sector_size = 2352;  // 2352 (raw), 2448 (raw and subchannel), 2336 (mode 2 without sync and header) or 2048
     std::string file;             // the file that stores it
     uint64_t first = 0;           // byte of its first stored sector (INDEX 00 where stored)
     uint64_t start = 0;           // byte of INDEX 01

@@ -70,6 +70,19 @@ constexpr Positions<Q_CODEWORDS, Q_LENGTH> make_q()
 constexpr auto P_POSITIONS = make_p();
 constexpr auto Q_POSITIONS = make_q();
 
+// The syndromes S0 and S1 of the codeword at the positions given (ECMA-130 annex A).
+template <int Length>
+void syndromes(const uint8_t* sector, const std::array<uint16_t, Length>& at, uint8_t& s0, uint8_t& s1)
+{
+    s0 = 0;
+    s1 = 0;
+    for (int k = 0; k < Length; ++k) {
+        const uint8_t v = sector[at[k]];
+        s0 ^= v;
+        s1 = static_cast<uint8_t>(times_alpha(s1) ^ v);
+    }
+}
+
 // Mends one codeword of length bytes at the positions given when exactly one byte is wrong:
 // the syndromes are S0, the sum of all bytes, and S1, the sum of byte k times alpha to the
 // power length-1-k (ECMA-130 annex A); one wrong byte at k by e gives S0 = e and S1 = e
@@ -77,12 +90,8 @@ constexpr auto Q_POSITIONS = make_q();
 template <int Length>
 int mend(uint8_t* sector, const std::array<uint16_t, Length>& at)
 {
-    uint8_t s0 = 0, s1 = 0;
-    for (int k = 0; k < Length; ++k) {
-        const uint8_t v = sector[at[k]];
-        s0 ^= v;
-        s1 = static_cast<uint8_t>(times_alpha(s1) ^ v);
-    }
+    uint8_t s0, s1;
+    syndromes<Length>(sector, at, s0, s1);
     if (s0 == 0 || s1 == 0)
         return 0;  // whole, or more than one byte wrong
     const int power = (LOG[s1] - LOG[s0] + 255) % 255;
@@ -108,4 +117,20 @@ int ecc_correct_q(uint8_t* sector)
     for (const auto& codeword : Q_POSITIONS)
         changed += mend<Q_LENGTH>(sector, codeword);
     return changed;
+}
+
+bool ecc_consistent(const uint8_t* sector)
+{
+    uint8_t s0, s1;
+    for (const auto& codeword : P_POSITIONS) {
+        syndromes<P_LENGTH>(sector, codeword, s0, s1);
+        if (s0 != 0 || s1 != 0)
+            return false;
+    }
+    for (const auto& codeword : Q_POSITIONS) {
+        syndromes<Q_LENGTH>(sector, codeword, s0, s1);
+        if (s0 != 0 || s1 != 0)
+            return false;
+    }
+    return true;
 }

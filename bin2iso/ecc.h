@@ -18,3 +18,7 @@ int ecc_correct_p(uint8_t* sector);
 
 // Mends every Q codeword of sector that has one wrong byte; gives the number of bytes changed.
 int ecc_correct_q(uint8_t* sector);
+
+// Whether every P and Q codeword of sector checks (its syndromes are all zero): the sector is
+// as its parity was computed.
+bool ecc_consistent(const uint8_t* sector);

@@ -5,14 +5,10 @@
 namespace {
 
 // The line that tells what else the disc holds and is not kept; empty when nothing.
-std::string left_out_line(const Plan& plan, const std::string& input, const Tally& tally)
+std::string left_out_line(const Plan& plan)
 {
-    if (plan.find_end)
-        return tally.left_out == 0
-                   ? ""
-                   : "Warning: the last " + plural(tally.left_out, "sector", "sectors") + " (" + duration(tally.left_out) +
-                         ") of " + input +
-                         " carry no data header (audio tracks?) and are not kept: an ISO image holds the data track only";
+    if (plan.describer.empty())
+        return "";
     uint64_t audio = 0, data = 0, sectors = 0;
     for (size_t i = 0; i < plan.disc.tracks.size(); ++i) {
         if (i == plan.data)
@@ -37,9 +33,15 @@ std::string left_out_line(const Plan& plan, const std::string& input, const Tall
 std::vector<std::string> left_out_warnings(const Plan& plan, const std::string& input, const Tally& tally)
 {
     std::vector<std::string> lines;
-    const std::string left = left_out_line(plan, input, tally);
+    const std::string left = left_out_line(plan);
     if (!left.empty())
         lines.push_back(left);
+    if (tally.left_out > 0)
+        lines.push_back("Warning: the last " + plural(tally.left_out, "sector", "sectors") + " (" +
+                        duration(tally.left_out) + ") of " +
+                        (plan.describer.empty() ? input : plan.disc.tracks[plan.data].file) +
+                        " carry no data header (audio tracks?) and are not kept: an ISO image holds the data track "
+                        "only");
     if (tally.missing_bytes > 0)
         lines.push_back("Warning: " + plan.disc.tracks[plan.data].file + " ends " +
                         std::to_string(tally.missing_bytes) +

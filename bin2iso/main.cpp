@@ -13,10 +13,11 @@ void usage()
     printf("Usage: bin2iso INPUT OUTPUT\n"
            "Converts the data track of a CD image into an ISO 9660 image of 2048-byte sectors.\n"
            "INPUT is a cue sheet (.cue), a CloneCD description (.ccd), a CHD image (.chd, through\n"
-           "chdman), a raw image (.bin, .img: 2352-byte sectors of mode 1 or 2, 2336-byte sectors of\n"
-           "mode 2) or an ISO image of 2048-byte sectors, which is copied unchanged. Every sector is\n"
-           "checked and mended by its error correction code where it can be; audio tracks and\n"
-           "what could not be mended are named.\n");
+           "chdman; CD or DVD), a raw image (.bin, .img, .mdf: 2352-byte sectors of mode 1 or 2,\n"
+           "2448-byte sectors with subchannel, 2336-byte sectors of mode 2) or an ISO image of\n"
+           "2048-byte sectors, which is copied unchanged. Every sector is checked and mended by its\n"
+           "error correction code where it can be; audio tracks and what could not be mended are\n"
+           "named, and an image that lacks files of its volume is refused.\n");
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ struct Plan {
     bool find_end = false;         // a lone raw image: its data track's end is found
     std::string describer;         // what describes it: "the cue sheet game.cue", empty for a lone image
     bool by_line = false;          // the describer's lines are the user's: they are named
-    std::vector<std::string> said;  // lines to print before converting
+    // The conversion's warnings and notices in the order they are read: those found before
+    // converting, then those of the new image; told counts those printed.
+    std::vector<std::string> said;
+    size_t told = 0;
     Chd_Extract chd;               // a CHD input's extraction; its folder empty for any other
 };

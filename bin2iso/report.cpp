@@ -22,19 +22,6 @@ struct Owner {
     bool file;
 };
 
-// A file's path as a user knows it: no leading slash, no version, no dot of an empty
-// extension (ECMA-119 7.5.1).
-std::string file_name(const std::string& path)
-{
-    std::string name = path.size() > 1 && path[0] == '/' ? path.substr(1) : path;
-    const size_t semicolon = name.rfind(';');
-    if (semicolon != std::string::npos)
-        name.erase(semicolon);
-    if (name.size() > 1 && name.back() == '.')
-        name.pop_back();
-    return name;
-}
-
 // The structures of the image by first sector; false with why when its map cannot be read.
 bool owners_of(int fd, const char* name, std::vector<Owner>& owners, std::string* why)
 {
@@ -55,7 +42,7 @@ bool owners_of(int fd, const char* name, std::vector<Owner>& owners, std::string
         const bool file = e.kind == Extent_Kind::File;
         // A file's extended attribute record is not its data.
         if (file && e.sectors > e.attribute_sectors)
-            owners.push_back({static_cast<uint32_t>(data_lba(e)), e.sectors - e.attribute_sectors, file_name(e.path), true});
+            owners.push_back({static_cast<uint32_t>(data_lba(e)), e.sectors - e.attribute_sectors, user_file_name(e.path), true});
         else if (!file)
             owners.push_back({e.lba, e.sectors, describe(e), false});
     }
@@ -137,6 +124,17 @@ std::vector<std::pair<std::string, uint64_t>> form2_by_file(const std::vector<Se
 
 }  // namespace
 
+std::string user_file_name(const std::string& path)
+{
+    std::string name = path.size() > 1 && path[0] == '/' ? path.substr(1) : path;
+    const size_t semicolon = name.rfind(';');
+    if (semicolon != std::string::npos)
+        name.erase(semicolon);
+    if (name.size() > 1 && name.back() == '.')
+        name.pop_back();
+    return name;
+}
+
 std::string plural(uint64_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -162,6 +160,9 @@ std::vector<std::string> damage_warnings(const Tally& tally, int fd, const char*
     if (tally.repaired > 0)
         lines.push_back("Warning: " + sectors_text(tally.repaired) + (tally.repaired == 1 ? " was" : " were") +
                         " damaged and repaired with the error correction code (P and Q parity) of the sector");
+    if (tally.unprotected > 0)
+        lines.push_back("Warning: " + sectors_text(tally.unprotected) + (tally.unprotected == 1 ? " carries" : " carry") +
+                        " no error detection code (EDC and parity are zero); their data is kept as read");
     if (tally.header_damaged > 0)
         lines.push_back("Warning: " + sectors_text(tally.header_damaged) + (tally.header_damaged == 1 ? " has" : " have") +
                         " a damaged sync, header or subheader; the data passed its check and is kept");

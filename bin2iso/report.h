@@ -12,6 +12,10 @@
 // one when its volume cannot be read (track_lba: the disc sector its data track began at).
 std::vector<std::string> damage_warnings(const Tally& tally, int fd, const char* name, int64_t track_lba);
 
+// A file's path as a user knows it: no leading slash, no version, no dot of an empty
+// extension (ECMA-119 7.5.1).
+std::string user_file_name(const std::string& path);
+
 // "1 sector", "2 sectors": n and the word for its number.
 std::string plural(uint64_t n, const char* one, const char* many);
 

@@ -23,6 +23,8 @@ constexpr uint32_t SUBMODE = 2;
 constexpr uint8_t SUBMODE_FORM2 = 0x20;
 constexpr uint32_t FORM1_EDC = 2056;
 constexpr uint32_t FORM2_EDC = 2332;
+// Where the P and Q parity begin in a raw frame (ECMA-130 14.5).
+constexpr uint32_t PARITY = 2076;
 // Rounds of P and Q correction before a sector is given up.
 constexpr int MENDING_ROUNDS = 8;
 
@@ -56,14 +58,17 @@ bool mode1_edc_holds(const uint8_t* frame)
     return edc_update(SYNC_EDC, frame + HEADER, MODE1_EDC - HEADER) == read_le32(frame + MODE1_EDC);
 }
 
-// Whether the EDC of a mode-2 body of the given form holds; a form-2 EDC of zero was not
-// recorded and holds.
-bool mode2_edc_holds(const uint8_t* body, bool form2)
+// Whether the form-1 EDC of a mode-2 body holds.
+bool form1_edc_holds(const uint8_t* body)
 {
-    if (!form2)
-        return edc_compute(body, FORM1_EDC) == read_le32(body + FORM1_EDC);
+    return edc_compute(body, FORM1_EDC) == read_le32(body + FORM1_EDC);
+}
+
+// Whether a mode-2 body checks as form 2: its form-2 EDC was recorded (is not zero) and holds.
+bool form2_edc_holds(const uint8_t* body)
+{
     const uint32_t stored = read_le32(body + FORM2_EDC);
-    return stored == 0 || edc_compute(body, FORM2_EDC) == stored;
+    return stored != 0 && edc_compute(body, FORM2_EDC) == stored;
 }
 
 // Mends frame with P and Q in turn until holds(frame) or a round changes nothing.
@@ -84,7 +89,31 @@ bool mend(uint8_t* frame, Holds holds)
 }
 
 // How the data of a sector fared.
-enum class Data_Fate { Whole, Mended, Failed };
+enum class Data_Fate { Whole, Mended, Unprotected, Failed };
+
+// Decides a frame whose EDC (at edc_at) fails, as its parity was computed (sync and header as
+// the parity covers them), mending it where holds can confirm the repair. A repair needs both
+// codes recorded: against parity of zeros every lone non-zero byte of a codeword looks like
+// one wrong byte, and a sector mended into zeros matches an EDC of zero. So a sector whose EDC
+// and parity are both zero carries no code and is kept as read; one whose EDC alone is zero
+// is whole only when its parity checks; and no repair may leave an EDC of zero behind.
+template <typename Holds>
+Data_Fate settle(uint8_t* frame, uint32_t edc_at, Holds holds)
+{
+    const bool edc_recorded = read_le32(frame + edc_at) != 0;
+    if (all_zero(frame + PARITY, RAW_SECTOR - PARITY))
+        return edc_recorded ? Data_Fate::Failed : Data_Fate::Unprotected;
+    if (!edc_recorded)
+        return ecc_consistent(frame) ? Data_Fate::Whole : Data_Fate::Failed;
+    if (!mend(frame, holds) || read_le32(frame + edc_at) == 0)
+        return Data_Fate::Failed;
+    // The mended sector must also be a codeword of every P and Q row, its parity bytes
+    // mended too: a decoder that landed on another codeword leaves rows that do not check.
+    for (int round = 0; round < MENDING_ROUNDS; ++round)
+        if (ecc_correct_p(frame) + ecc_correct_q(frame) == 0)
+            break;
+    return holds(frame) && ecc_consistent(frame) ? Data_Fate::Mended : Data_Fate::Failed;
+}
 
 // Checks a mode-1 frame; on a failing EDC mends a copy and, when that holds, takes it back
 // (header included: the parity covers it).
@@ -95,51 +124,49 @@ Data_Fate check_mode1(uint8_t* frame, bool& data_changed)
     Frame copy;
     std::memcpy(copy.data(), frame, RAW_SECTOR);
     std::memcpy(copy.data(), SYNC, sizeof SYNC);
-    if (!mend(copy.data(), mode1_edc_holds))
-        return Data_Fate::Failed;
+    const Data_Fate fate = settle(copy.data(), MODE1_EDC, mode1_edc_holds);
+    if (fate != Data_Fate::Mended)
+        return fate;
     data_changed = std::memcmp(copy.data() + MODE1_DATA, frame + MODE1_DATA, USER_DATA) != 0;
     std::memcpy(frame, copy.data(), RAW_SECTOR);
-    return Data_Fate::Mended;
+    return fate;
 }
 
-// Checks a mode-2 body as form 1 or form 2; a form-1 body whose EDC fails is mended in a copy
-// whose header is zero, as its parity was computed (ECMA-130 annex A, CD-ROM XA).
-Data_Fate check_form(uint8_t* body, bool form2, bool& data_changed)
-{
-    if (mode2_edc_holds(body, form2))
-        return Data_Fate::Whole;
-    if (form2)
-        return Data_Fate::Failed;  // form 2 has no parity
-    Frame copy{};
-    std::memcpy(copy.data() + MODE1_DATA, body, MODE2_BODY);
-    auto holds = [](const uint8_t* frame) { return mode2_edc_holds(frame + MODE1_DATA, false); };
-    if (!mend(copy.data(), holds))
-        return Data_Fate::Failed;
-    data_changed = std::memcmp(copy.data() + MODE2_DATA, body + BODY_DATA, USER_DATA) != 0;
-    std::memcpy(body, copy.data() + MODE1_DATA, MODE2_BODY);
-    return Data_Fate::Mended;
-}
-
-// Checks a mode-2 body in the form its subheader gives, and in the form of the second copy
-// when the copies disagree. form2 tells the form that held (or the first one tried).
+// Checks a mode-2 body in the form its first subheader copy gives, then in the other form
+// (both copies may be wrong); a form-2 sector without an EDC is taken as said only where a
+// subheader copy says form 2. What fails both is mended as form 1 in a copy whose header is
+// zero, as its parity was computed (ECMA-130 annex A, CD-ROM XA). form2 tells the form that
+// held; for a sector that fails, whether both subheader copies say form 2.
 Data_Fate check_mode2(uint8_t* body, bool& form2, bool& subheader_damaged, bool& data_changed)
 {
     subheader_damaged = std::memcmp(body, body + SUBHEADER, SUBHEADER) != 0;
     const bool first = (body[SUBMODE] & SUBMODE_FORM2) != 0;
     const bool second = (body[SUBHEADER + SUBMODE] & SUBMODE_FORM2) != 0;
-    form2 = first;
-    Data_Fate fate = check_form(body, first, data_changed);
-    if (fate == Data_Fate::Failed && second != first) {
-        fate = check_form(body, second, data_changed);
-        if (fate != Data_Fate::Failed)
-            form2 = second;
-    }
+    for (const bool as2 : {first, !first})
+        if (as2 ? form2_edc_holds(body) : form1_edc_holds(body)) {
+            form2 = as2;
+            return Data_Fate::Whole;
+        }
+    form2 = first || second;
+    if (form2 && read_le32(body + FORM2_EDC) == 0)
+        return Data_Fate::Whole;
+    Frame copy{};
+    std::memcpy(copy.data() + MODE1_DATA, body, MODE2_BODY);
+    auto holds = [](const uint8_t* frame) { return form1_edc_holds(frame + MODE1_DATA); };
+    const Data_Fate fate = settle(copy.data(), MODE1_DATA + FORM1_EDC, holds);
+    form2 = fate == Data_Fate::Failed && first && second;
+    if (fate != Data_Fate::Mended)
+        return fate;
+    data_changed = std::memcmp(copy.data() + MODE2_DATA, body + BODY_DATA, USER_DATA) != 0;
+    std::memcpy(body, copy.data() + MODE1_DATA, MODE2_BODY);
     return fate;
 }
 
-// The state of a sector whose data is whole or mended.
+// The state of a sector whose data is whole, mended or unprotected.
 Sector_State state_of(Data_Fate fate, bool data_changed, bool header_damaged)
 {
+    if (fate == Data_Fate::Unprotected)
+        return Sector_State::Unprotected;
     if (fate == Data_Fate::Mended && data_changed)
         return Sector_State::Repaired;
     return header_damaged || fate == Data_Fate::Mended ? Sector_State::Header_Damaged : Sector_State::Good;
@@ -188,9 +215,11 @@ Sector_Check check_raw_sector(uint8_t* sector, uint32_t address, uint8_t track_m
             if (fate == Data_Fate::Failed)
                 continue;
             // The mode-1 EDC covers the header: a header that held or was mended is the one
-            // recorded, so an address other than this sector's means a sector out of place.
+            // recorded, so an address other than this sector's means a sector out of place
+            // (of a sector without the code, only a readable one).
+            const bool readable = fate != Data_Fate::Unprotected || (header_whole && header_address(sector) >= 0);
             if (!address_is(sector, address))
-                return {Sector_State::Misplaced, false, MODE1_DATA};
+                return {readable ? Sector_State::Misplaced : Sector_State::Header_Damaged, false, MODE1_DATA};
             return {state_of(fate, data_changed, !header_whole), false, MODE1_DATA};
         }
         bool form2 = false, subheader_damaged = false;
@@ -204,7 +233,8 @@ Sector_Check check_raw_sector(uint8_t* sector, uint32_t address, uint8_t track_m
                     form2, MODE2_DATA};
         return {state_of(fate, data_changed, !header_whole || subheader_damaged), form2, MODE2_DATA};
     }
-    const bool form2 = first == 2 && (sector[MODE1_DATA + SUBMODE] & SUBMODE_FORM2) != 0;
+    const bool form2 = first == 2 && (sector[MODE1_DATA + SUBMODE] & SUBMODE_FORM2) != 0 &&
+                       (sector[MODE1_DATA + SUBHEADER + SUBMODE] & SUBMODE_FORM2) != 0;
     return {Sector_State::Unrepaired, form2, static_cast<uint16_t>(first == 1 ? MODE1_DATA : MODE2_DATA)};
 }
 

@@ -23,6 +23,7 @@ enum class Sector_State : uint8_t {
     Repaired,        // its EDC failed; its P and Q parity mended its data
     Unrepaired,      // its EDC fails and its parity could not mend it
     Unreadable,      // every byte zero: the reader gave nothing for it
+    Unprotected,     // its EDC and parity are zero (never recorded): its data is kept as read
 };
 
 // The outcome of a sector's check.

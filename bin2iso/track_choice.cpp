@@ -1,6 +1,8 @@
 #include "track_choice.h"
 
 #include "names.h"
+#include "report.h"
+#include "ecc.h"
 #include "track_layout.h"
 
 namespace {
@@ -30,6 +32,18 @@ bool settle_layout(Plan& plan, std::string* err)
                "sector 16";
         return false;
     }
+    const Track& settled = plan.disc.tracks[plan.data];
+    const std::string track = "Track " + std::to_string(settled.number) + (in.empty() ? "" : in);
+    if (finding.described_lba >= 0)
+        plan.said.push_back(track + " lies in a later session (as on CD-Extra discs): its sectors carry the addresses "
+                                    "of disc sector " + std::to_string(settled.lba) + " on, not of sector " +
+                            std::to_string(finding.described_lba) + " as " + plan.describer +
+                            " gives, and are checked against them");
+    if (finding.pregap_skipped > 0)
+        plan.said.push_back(track + " stores its pregap: its first " +
+                            plural(finding.pregap_skipped, "sector carries an address", "sectors carry addresses") +
+                            " before 00:02:00, and the data track begins after " +
+                            (finding.pregap_skipped == 1 ? "it" : "them"));
     if (!finding.found.empty())
         plan.said.push_back("Warning: " + given + ", which does not match its sectors" + in + ": they are " +
                             finding.found + " (" + layout_text(plan.disc.tracks[plan.data], false) +
@@ -57,7 +71,14 @@ bool choose_data_track(const std::string& input, Plan& plan, std::string* err)
         *err = input + ": its data track " + std::to_string(t.number) + " stores no sectors in " + t.file;
         return false;
     }
-    return settle_layout(plan, err);
+    if (!settle_layout(plan, err))
+        return false;
+    // The last track of its file ends, as a lone image does, where its sectors stop carrying
+    // their own addresses: a sheet may list fewer tracks than the file holds.
+    size_t from = 0, to = 0;
+    tracks_of_file(plan.disc, plan.data, from, to);
+    plan.find_end = to == plan.data + 1 && tracks[plan.data].sector_size == RAW_SECTOR;
+    return true;
 }
 
 std::string track_description(const Plan& plan)

@@ -80,8 +80,9 @@ bool descriptor_in(int fd, const Track& t, bool* holds, std::string* err)
 }
 
 // Whether most of the first sectors of the track t carry the sync pattern and a data header;
-// mode takes the mode most of them give. False with err when the file cannot be read.
-bool sectors_are_raw(int fd, const Track& t, bool* raw, Track_Kind* mode, std::string* err)
+// mode takes the mode most of them give, base the address of its first sector most agree on.
+// False with err when the file cannot be read.
+bool sectors_are_raw(int fd, const Track& t, bool* raw, Track_Kind* mode, int64_t* base, std::string* err)
 {
     const uint64_t want = std::min<uint64_t>(uint64_t(PROBE_SECTORS) * RAW_SECTOR, t.end - t.start);
     std::unique_ptr<uint8_t[]> head(new uint8_t[want + 1]);
@@ -91,6 +92,7 @@ bool sectors_are_raw(int fd, const Track& t, bool* raw, Track_Kind* mode, std::s
     const Raw_Probe probe = probe_raw(head.get(), want);
     *raw = probe.probed > 0 && probe.headed * 2 > probe.probed;
     *mode = probe.mode == 1 ? Track_Kind::Mode1 : Track_Kind::Mode2;
+    *base = probe.base;
     return true;
 }
 
@@ -99,19 +101,21 @@ bool sectors_are_raw(int fd, const Track& t, bool* raw, Track_Kind* mode, std::s
 // in which sector 16 holds a primary volume descriptor (known false when there is none). False
 // with err when the file cannot be read.
 bool find_layout(int fd, const Disc& disc, size_t data, uint64_t file_bytes, Disc& found, bool& known,
-                 std::string* err)
+                 int64_t& base, std::string* err)
 {
     known = true;
+    base = -1;
     const Track& described = disc.tracks[data];
     if (laid_out_as(disc, data, RAW_SECTOR, described.kind, file_bytes, found)) {
         bool raw = false;
         Track_Kind mode = described.kind;
-        if (!sectors_are_raw(fd, found.tracks[data], &raw, &mode, err))
+        if (!sectors_are_raw(fd, found.tracks[data], &raw, &mode, &base, err))
             return false;
         if (raw) {
             found.tracks[data].kind = mode;
             return true;
         }
+        base = -1;
     }
     bool holds = false;
     if (!descriptor_in(fd, described, &holds, err))
@@ -149,13 +153,25 @@ bool settle_track_layout(Disc& disc, size_t data, Layout_Finding& finding, std::
         return false;
     }
     Disc found;
-    const bool read = find_layout(fd, disc, data, static_cast<uint64_t>(length), found, finding.known, err);
+    int64_t base = -1;
+    const bool read = find_layout(fd, disc, data, static_cast<uint64_t>(length), found, finding.known, base, err);
     close(fd);
     if (!read || !finding.known)
         return read;
     const Track& f = found.tracks[data];
     if (f.sector_size != t.sector_size || f.kind != t.kind)
         finding.found = mode_name(f);
+    // Base is the absolute frame address of the track's first stored sector, INDEX 01's.
+    Track& moved = found.tracks[data];
+    if (base >= 0 && base < LEAD_FRAMES && f.lba == 0) {
+        // A stored pregap before a track said to begin the disc: the data begin at 00:02:00.
+        finding.pregap_skipped = std::min<uint64_t>(LEAD_FRAMES - base, (moved.end - moved.start) / moved.sector_size);
+        moved.start += finding.pregap_skipped * moved.sector_size;
+    } else if (base > f.lba + LEAD_FRAMES) {
+        // Only later: a session begins past the one before it, never earlier.
+        finding.described_lba = f.lba;
+        moved.lba = base - LEAD_FRAMES;
+    }
     disc = found;
     return true;
 }

@@ -69,17 +69,22 @@ QString clone_image(const QString& ccd)
     return info.path() + "/" + info.completeBaseName() + ".img";
 }
 
-// The CD frames of a CHD from its header (version 3 to 5): its logical bytes in frames.
-qint64 chd_frames(Platform& platform, const QString& chd)
+// A CHD's sectors from its header (version 3 to 5): its logical bytes in CD frames, or in
+// 2048-byte sectors for a DVD (a version-5 header's unit bytes, at byte 60, say 2048); dvd
+// tells which.
+qint64 chd_sectors(Platform& platform, const QString& chd, bool* dvd = nullptr)
 {
-    const QByteArray head = platform.read_start(chd, 40);
+    const QByteArray head = platform.read_start(chd, 64);
     if (head.size() < 40 || !head.startsWith("MComprHD"))
         return 0;
     const quint64 version = big_endian(head, 12, 4);
     if (version < 3)
         return 0;
     const quint64 logical = big_endian(head, version >= 5 ? 32 : 28, 8);
-    return qint64(logical / CHD_FRAME);
+    const bool units_2048 = version == 5 && head.size() >= 64 && big_endian(head, 60, 4) == USER_SECTOR;
+    if (dvd != nullptr)
+        *dvd = units_2048;
+    return qint64(logical / (units_2048 ? USER_SECTOR : CHD_FRAME));
 }
 
 // Whether input names a CHD.
@@ -103,13 +108,15 @@ qint64 iso_size_estimate(Platform& platform, const QString& input)
     if (suffix == QLatin1String("ccd"))
         return data_bytes(platform, clone_image(input));
     if (is_chd(input))
-        return chd_frames(platform, input) * USER_SECTOR;
+        return chd_sectors(platform, input) * USER_SECTOR;
     return data_bytes(platform, input);
 }
 
 qint64 extracted_size(Platform& platform, const QString& input)
 {
-    return is_chd(input) ? chd_frames(platform, input) * RAW_SECTOR : 0;
+    bool dvd = false;
+    const qint64 sectors = is_chd(input) ? chd_sectors(platform, input, &dvd) : 0;
+    return sectors * (dvd ? USER_SECTOR : RAW_SECTOR);
 }
 
 QStringList image_files(Platform& platform, const QString& input)

@@ -119,6 +119,18 @@ std::string mode_mismatch(const std::string& cue, const char* said, const char* 
            "), and are converted as such";
 }
 
+// A session mastered in dir by genisoimage -C 0,start: its structures lie at disc sectors from
+// start on.
+std::vector<uint8_t> session_at(const std::string& dir, uint32_t start)
+{
+    std::filesystem::create_directories(dir + "/tree");
+    write_text(dir + "/tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n");
+    EXPECT_EQ(run_shell("genisoimage -quiet -C 0," + std::to_string(start) + " -o '" + dir + "/session.iso' '" + dir +
+                        "/tree' 2>/dev/null"),
+              0);
+    return read_file(dir + "/session.iso");
+}
+
 // What one case lays down and what bin2iso must say about it.
 struct Laid {
     std::string input;
@@ -216,14 +228,8 @@ TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
          }},
         {"a data track after an audio track (CD-Extra), its addresses counted from the disc's start",
          [&](const std::string& d) {
-             // genisoimage -C 0,N masters a session whose structures lie at disc sectors from N on.
              constexpr uint32_t N = 1000;
-             std::filesystem::create_directories(d + "/tree");
-             write_text(d + "/tree/SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n");
-             EXPECT_EQ(run_shell("genisoimage -quiet -C 0," + std::to_string(N) + " -o '" + d + "/session.iso' '" + d +
-                                 "/tree' 2>/dev/null"),
-                       0);
-             const std::vector<uint8_t> session = read_file(d + "/session.iso");
+             const std::vector<uint8_t> session = session_at(d, N);
              // ECMA-119 8.4.14: the type L path table's location.
              const uint32_t path_table = session.at(16 * 2048 + 140) | session.at(16 * 2048 + 141) << 8 |
                                          session.at(16 * 2048 + 142) << 16 | session.at(16 * 2048 + 143) << 24;
@@ -388,6 +394,131 @@ TEST(Bin2iso, EveryLayoutBecomesExactlyItsDataTrack)
     }
 }
 
+TEST(Bin2iso, ImagesAsRippersAndConvertersLeaveThemBecomeExactlyTheirDataTrack)
+{
+    const Master& m = master();
+    const std::string unprotected = "Warning: " + std::to_string(m.sectors) +
+                                    " sectors carry no error detection code (EDC and parity are zero); their data is kept "
+                                    "as read";
+    // The raw image of kind with the codes of sectors [first, first + count) dropped.
+    auto dropped = [&](Raw_Kind kind, uint32_t first, uint32_t count, Kept_Codes kept) {
+        std::vector<uint8_t> raw = wrap_raw(m.iso, kind);
+        drop_codes(raw, kind, first, count, kept);
+        return raw;
+    };
+    auto lone = [](const std::vector<uint8_t>& bin, const std::string& name, const std::string& where,
+                   std::vector<std::string> warnings) {
+        return [=](const std::string& d) {
+            write_bytes(d + "/" + name, bin);
+            return Laid{d + "/" + name, where, {}, warnings, {}};
+        };
+    };
+    const Layout_Case cases[] = {
+        {"mode 1 without EDC and parity", lone(dropped(Raw_Kind::Mode1_2352, 0, m.sectors, Kept_Codes::None), "disc.bin",
+                                                "2352-byte sectors, mode 1", {unprotected})},
+        {"mode 2 form 1 without EDC and parity",
+         lone(dropped(Raw_Kind::Mode2_2352, 0, m.sectors, Kept_Codes::None), "disc.bin", "2352-byte sectors, mode 2",
+              {unprotected})},
+        {"2336-byte sectors without EDC and parity",
+         lone(dropped(Raw_Kind::Mode2_2336, 0, m.sectors, Kept_Codes::None), "disc.bin", "2336-byte sectors, mode 2",
+              {unprotected})},
+        {"a few sectors without EDC and parity (the descriptors, SYSTEM.CNF's directory)",
+         lone(dropped(Raw_Kind::Mode2_2352, 16, 8, Kept_Codes::None), "disc.bin", "2352-byte sectors, mode 2",
+              {"Warning: 8 sectors carry no error detection code (EDC and parity are zero); their data is kept as read"})},
+        {"the EDC kept and the parity zero", lone(dropped(Raw_Kind::Mode2_2352, 0, m.sectors, Kept_Codes::Edc_Only),
+                                                   "disc.bin", "2352-byte sectors, mode 2", {})},
+        {"a lone .bin of 2448-byte sectors (raw and subchannel)",
+         lone(with_subchannel(wrap_raw(m.iso, Raw_Kind::Mode2_2352)), "disc.bin", "2448-byte sectors, mode 2", {})},
+        {"a lone .mdf of 2448-byte sectors of data and audio",
+         lone(with_subchannel(data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode1_2352))), "disc.mdf",
+              "2448-byte sectors, mode 1",
+              {"Warning: the last 825 sectors (0:11) of DIR/disc.mdf carry no data header (audio tracks?) and are not "
+               "kept: an ISO image holds the data track only"})},
+        {"keywords in lower case",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352)));
+             write_text(d + "/disc.cue", "file \"disc.bin\" binary\r\n  track 01 mode2/2352\r\n    index 01 00:00:00\r\n"
+                                         "  track 02 audio\r\n    flags dcp\r\n    index 00 " + msf(m.sectors) +
+                                         "\r\n    index 01 " + msf(m.sectors + GAP) + "\r\n  Track 03 Audio\r\n    pregap 00:00:00\r\n"
+                                         "    Index 00 " + msf(m.sectors + GAP + TRACK2) + "\r\n    Index 01 " +
+                                         msf(m.sectors + 2 * GAP + TRACK2) + "\r\n");
+             return Laid{d + "/disc.cue", "track 1 of 3: 2352-byte sectors, mode 2, in disc.bin", {}, {AUDIO_LEFT_OUT}, {}};
+         }},
+        {"a sheet that lists only the data track of a .bin that also holds audio",
+         [&](const std::string& d) {
+             write_bytes(d + "/disc.bin", data_and_audio(wrap_raw(m.iso, Raw_Kind::Mode2_2352)));
+             write_text(d + "/disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+             return Laid{d + "/disc.cue", "track 1 of 1: 2352-byte sectors, mode 2, in disc.bin", {},
+                         {"Warning: the last 825 sectors (0:11) of " + d + "/disc.bin carry no data header (audio "
+                          "tracks?) and are not kept: an ISO image holds the data track only"},
+                         {}};
+         }},
+        {"a .bin that stores track 1's pregap under INDEX 01 00:00:00",
+         [&](const std::string& d) {
+             std::vector<uint8_t> bin = data_pregap(-150, 150, Raw_Kind::Mode1_2352);
+             append(bin, wrap_raw(m.iso, Raw_Kind::Mode1_2352));
+             write_bytes(d + "/disc.bin", bin);
+             write_text(d + "/disc.cue", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+             return Laid{d + "/disc.cue", "track 1 of 1: 2352-byte sectors, mode 1, in disc.bin",
+                         {"Track 1 in disc.bin stores its pregap: its first 150 sectors carry addresses before 00:02:00, "
+                          "and the data track begins after them"},
+                         {}, {}};
+         }},
+        {"a lone .bin of a disc whose audio comes first, the data track's pregap stored",
+         [&](const std::string& d) {
+             constexpr uint32_t AUDIO = 1000;
+             const std::vector<uint8_t> session = session_at(d, AUDIO + GAP);
+             std::vector<uint8_t> bin = audio(AUDIO, 5);
+             append(bin, data_pregap(AUDIO, GAP, Raw_Kind::Mode2_2352));
+             append(bin, wrap_raw(session, Raw_Kind::Mode2_2352, AUDIO + GAP));
+             write_bytes(d + "/disc.bin", bin);
+             return Laid{d + "/disc.bin", "2352-byte sectors, mode 2",
+                         {"Warning: the first 1150 sectors (0:16) of " + d + "/disc.bin, before its data track, are not "
+                          "kept (audio tracks?): an ISO image holds the data track only"},
+                         {}, session};
+         }},
+        {"a data track in the second session of a CD-Extra disc",
+         [&](const std::string& d) {
+             // The second session begins after the first one's lead-out and its own lead-in
+             // and pregap, which no cue sheet holds: 11400 sectors past the audio.
+             constexpr uint32_t AUDIO = 1000, SESSION = AUDIO + 11400;
+             const std::vector<uint8_t> session = session_at(d, SESSION);
+             write_bytes(d + "/audio.bin", audio(AUDIO, 5));
+             write_bytes(d + "/data.bin", wrap_raw(session, Raw_Kind::Mode1_2352, SESSION));
+             write_text(d + "/disc.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "FILE \"data.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
+             Laid laid{d + "/disc.cue", "track 2 of 2: 2352-byte sectors, mode 1, in data.bin",
+                       {"Track 2 in data.bin lies in a later session (as on CD-Extra discs): its sectors carry the "
+                        "addresses of disc sector 12400 on, not of sector 1000 as the cue sheet " + d +
+                        "/disc.cue gives, and are checked against them"},
+                       {"Warning: 1 audio track (0:14) is not kept: an ISO image holds the data track only"}, session};
+             return laid;
+         }},
+    };
+    Scratch s;
+    for (const auto& c : cases) {
+        const std::string dir = s / std::to_string(&c - cases);
+        std::filesystem::create_directories(dir);
+        Laid laid = c.lay(dir);
+        for (std::string& w : laid.warnings)
+            if (w.find("DIR/") != std::string::npos)
+                w.replace(w.find("DIR/"), 3, dir);
+        // A volume whose addresses count from a later session cannot be read alone: that line
+        // is the one that says so, its path table's sector aside.
+        Run_Result peek = run_bin2iso({laid.input, dir + "/peek.iso"});
+        const size_t unreadable = peek.out.find("Warning: the ISO 9660 volume of the new image cannot be read");
+        if (unreadable != std::string::npos) {
+            const std::string line = peek.out.substr(unreadable, peek.out.find('\n', unreadable) - unreadable);
+            EXPECT_NE(line.find("its data track begins at sector "), std::string::npos) << c.name;
+            std::string own = line;
+            own.replace(own.find("peek.iso"), 8, "out.iso");
+            laid.warnings.push_back(own);
+        }
+        expect_converted(c.name, laid, dir + "/out.iso");
+        std::filesystem::remove_all(dir);
+    }
+}
+
 TEST(Bin2iso, DamagedSectorsAreMendedWhereTheirParityCanAndNamedWhereItCannot)
 {
     const Master& m = master();
@@ -444,6 +575,12 @@ TEST(Bin2iso, DamagedSectorsAreMendedWhereTheirParityCanAndNamedWhereItCannot)
                                      " in MOVIE.STR"
                                : "sector " + std::to_string(m.movie + 9) + " in MOVIE.STR, sector " + std::to_string(a + 4) +
                                      " in DATA/A.BIN")}},
+        {"the last three sectors of the volume unreadable: damaged, not the end of the data track",
+         raw2,
+         [&](std::vector<uint8_t>& b) { std::fill(b.end() - 3 * RAW, b.end(), 0); },
+         {"Warning: 3 sectors are damaged beyond repair and kept as read (3 of them unreadable: all zeros): sector " +
+          std::to_string(m.sectors - 3) + " in no file, sector " + std::to_string(m.sectors - 2) + " in no file, sector " +
+          std::to_string(m.sectors - 1) + " in no file"}},
         {"twelve unreadable sectors: the list stops after ten",
          raw2,
          [&](std::vector<uint8_t>& b) { std::fill(b.begin() + at(m.movie + 20, 0), b.begin() + at(m.movie + 32, 0), 0); },
@@ -480,33 +617,124 @@ TEST(Bin2iso, AnImageCutShortKeepsWhatItHoldsAndSaysSo)
 {
     const Master& m = master();
     Scratch s;
-    // Cut inside the parity of the last sector, whose data is whole; and a rip that stopped
-    // inside MOVIE.STR, 400 bytes into the data of its last sector, which cannot be checked.
-    const uint32_t stop = m.movie + 50;
-    std::vector<uint8_t> short_iso(m.iso.begin(), m.iso.begin() + stop * 2048);
+    // Cut inside the parity of the last sector, whose data is whole: nothing of the volume is
+    // lost. Cut inside genisoimage's padding after the last file: only free space is lost.
     const std::vector<uint8_t> whole = wrap_raw(m.iso, Raw_Kind::Mode2_2352);
-    const std::vector<uint8_t> stopped = wrap_raw(short_iso, Raw_Kind::Mode2_2352);
-    std::fill(short_iso.end() - (400 - 280), short_iso.end(), 0);
+    const uint32_t padding = 20;
     const struct {
-        const std::vector<uint8_t>& raw;
         size_t cut;
         std::vector<std::string> warnings;
         std::vector<uint8_t> expected;
     } cases[] = {
-        {whole, 100, {"Warning: " + (s / "disc.bin") + " ends 100 bytes short of a whole last sector; the missing bytes are "
-                                                        "taken as zeros"}, {}},
-        {stopped, 400, {"Warning: " + (s / "disc.bin") + " ends 400 bytes short of a whole last sector; the missing bytes "
-                                                          "are taken as zeros",
-                        "Warning: 1 sector is damaged beyond repair and kept as read: sector " + std::to_string(stop - 1) +
-                            " in MOVIE.STR"}, short_iso},
+        {100, {"Warning: " + (s / "disc.bin") + " ends 100 bytes short of a whole last sector; the missing bytes are "
+                                                 "taken as zeros"}, {}},
+        {padding * RAW,
+         {"Warning: " + (s / "disc.cue") + " holds " + std::to_string(m.sectors - padding) + " of the " +
+          std::to_string(m.sectors) + " sectors of its volume; the " + std::to_string(padding) +
+          " sectors missing at its end hold no file (free space), so nothing is lost"},
+         std::vector<uint8_t>(m.iso.begin(), m.iso.end() - padding * 2048)},
     };
     for (const auto& c : cases) {
-        write_bytes(s / "disc.bin", std::vector<uint8_t>(c.raw.begin(), c.raw.end() - c.cut));
+        write_bytes(s / "disc.bin", std::vector<uint8_t>(whole.begin(), whole.end() - c.cut));
         write_text(s / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
         expect_converted("cut short", Laid{s / "disc.cue", "track 1 of 1: 2352-byte sectors, mode 2, in disc.bin", {},
                                            c.warnings, c.expected},
                          s / "out.iso");
     }
+}
+
+TEST(Bin2iso, AnImageThatLosesFilesIsAnErrorNamingThem)
+{
+    const Master& m = master();
+    Scratch s;
+    // A rip that stopped inside MOVIE.STR, at a sector's end and 400 bytes into a sector's
+    // data, as a lone image, under a cue sheet, and as a short data track in a sheet of three
+    // files: the files past the end are named, and nothing is written.
+    const uint32_t stop = m.movie + 50;
+    const std::vector<uint8_t> whole = wrap_raw(m.iso, Raw_Kind::Mode2_2352);
+    const std::vector<uint8_t> at_sector(whole.begin(), whole.begin() + size_t(stop) * RAW);
+    const std::vector<uint8_t> mid_sector(whole.begin(), whole.begin() + size_t(stop - 1) * RAW + 24 + 400);
+    const std::string three_files = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                    "FILE \"t2.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                                    "FILE \"t3.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n";
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& bin;
+        std::string cue;  // none: the .bin alone
+    } cases[] = {
+        {"a lone .bin cut at a sector's end", at_sector, ""},
+        {"a lone .bin cut inside a sector", mid_sector, ""},
+        {"a cue sheet over a cut .bin", at_sector, "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"},
+        {"a short data track in a sheet of three files", at_sector, three_files},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(s / "d");
+        std::filesystem::create_directories(s / "d");
+        write_bytes(s / "d/disc.bin", c.bin);
+        write_bytes(s / "d/t2.bin", master().music2);
+        write_bytes(s / "d/t3.bin", master().music3);
+        const std::string input = c.cue.empty() ? s / "d/disc.bin" : s / "d/disc.cue";
+        if (!c.cue.empty())
+            write_text(input, c.cue);
+        Run_Result r = run_bin2iso({input, s / "d/out.iso"});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out.find("Done"), std::string::npos) << c.name;
+        const size_t at = r.out.find("Error: ");
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << r.out;
+        const std::string error = r.out.substr(at);
+        EXPECT_EQ(error.rfind("Error: " + input + " holds " + std::to_string(stop) + " of the " + std::to_string(m.sectors) +
+                                  " sectors of its volume (it is cut short); lost or cut at its end: ",
+                              0),
+                  0u)
+            << c.name << "\n" << error;
+        EXPECT_NE(error.find("MOVIE.STR (50 of its 400 sectors held)"), std::string::npos) << c.name << "\n" << error;
+        if (m.a_bin >= stop) {
+            EXPECT_NE(error.find("DATA/A.BIN"), std::string::npos) << c.name << "\n" << error;
+        }
+        EXPECT_NE(error.find("; " + (s / "d/out.iso") + " was not written\n"), std::string::npos) << c.name;
+        const std::string before = r.out.substr(0, at);
+        EXPECT_TRUE(before.rfind("Converting ", 0) == 0 && std::count(before.begin(), before.end(), '\n') == 1)
+            << c.name << ": the Converting line, then the error alone\n" << r.out;
+        EXPECT_FALSE(std::filesystem::exists(s / "d/out.iso")) << c.name;
+    }
+}
+
+TEST(Bin2iso, ABridgeImageCutShortNamesEachLostFileOnce)
+{
+    const Master& bridge = master(true);
+    Scratch s;
+    const uint32_t stop = bridge.movie + 50;
+    const std::vector<uint8_t> raw = wrap_raw(bridge.iso, Raw_Kind::Mode1_2352);
+    write_bytes(s / "disc.bin", std::vector<uint8_t>(raw.begin(), raw.begin() + size_t(stop) * RAW));
+    const Run_Result r = run_bin2iso({s / "disc.bin", s / "out.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("lost or cut at its end: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("MOVIE.STR (50 of its 400 sectors held)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("MOVIE.STR"), r.out.rfind("MOVIE.STR")) << "the UDF side's MOVIE.STR is the same file: " << r.out;
+    EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
+}
+
+TEST(Bin2iso, AnIsoCutShortWhoseVolumeSizeWasMadeToMatchStillLosesItsFiles)
+{
+    const Master& m = master();
+    Scratch s;
+    // Cut inside MOVIE.STR, the volume space size (ECMA-119 8.4.8, both byte orders) set to
+    // the sectors left: the directory tree still names what is lost.
+    const uint32_t stop = m.movie + 50;
+    std::vector<uint8_t> iso(m.iso.begin(), m.iso.begin() + size_t(stop) * 2048);
+    for (int i = 0; i < 4; ++i) {
+        iso[16 * 2048 + 80 + i] = static_cast<uint8_t>(stop >> (8 * i));
+        iso[16 * 2048 + 87 - i] = static_cast<uint8_t>(stop >> (8 * i));
+    }
+    write_bytes(s / "cut.iso", iso);
+    const Run_Result r = run_bin2iso({s / "cut.iso", s / "out.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nError: " + (s / "cut.iso") + " holds " + std::to_string(stop) +
+                         " sectors, as many as its volume space size says, but its directory tree reaches past them (it "
+                         "is cut short); lost or cut at its end: MOVIE.STR (50 of its 400 sectors held)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
 }
 
 TEST(Bin2iso, NothingIsDoneUnlessTheResultIsAnIso9660Image)
@@ -618,7 +846,7 @@ void fake_chdman(const std::string& folder, const std::string& body)
 Run_Result interrupt_extraction(const std::string& dir, const std::string& tmp, const std::string& chd,
                                 const std::string& out, const std::string& files, int sig)
 {
-    fake_chdman(dir + "/slow", ": > \"$5\"; : > \"$7\"; exec sleep 600\n");
+    fake_chdman(dir + "/slow", "[ \"$1\" = verify ] && exit 0; : > \"$5\"; : > \"$7\"; exec sleep 600\n");
     const Started run = start_program({"/usr/bin/env", "PATH=" + dir + "/slow:/usr/bin:/bin", "TMPDIR=" + tmp,
                                        BIN2ISO_BINARY, chd, out},
                                       dir + "/slow.out");
@@ -674,7 +902,7 @@ TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
     EXPECT_NE(run_shell("pgrep -f '^sleep 600$' >/dev/null"), 0) << "chdman is stopped";
 
     // A chdman that fails tells why in a line before its last: that line is the reason.
-    fake_chdman(s / "failing", "printf 'chdman - MAME Compressed Hunks of Data (CHD) manager 0.251\\nOutput TOC:   %s\\n"
+    fake_chdman(s / "failing", "[ \"$1\" = verify ] && exit 0; printf 'chdman - MAME Compressed Hunks of Data (CHD) manager 0.251\\nOutput TOC:   %s\\n"
                                "Extracting, 0.0%% complete... \\rError writing frame 14265 to file (%s): Write error\\n"
                                "\\nFatal error occurred: 1\\n' \"$5\" \"$5\"; exit 1\n");
     r = run_program({"/usr/bin/env", "PATH=" + (s / "failing") + ":/usr/bin:/bin", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY,
@@ -689,7 +917,7 @@ TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
         GTEST_SKIP() << "chdman (mame-tools) is not installed";
     r = run_program({"/usr/bin/env", "TMPDIR=" + (s / "tmp"), BIN2ISO_BINARY, s / "broken.chd", s / "none.iso"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind("Extracting " + (s / "broken.chd") + " with chdman\nError: chdman could not extract " +
+    EXPECT_EQ(r.out.rfind("Extracting " + (s / "broken.chd") + " with chdman\nError: chdman could not verify " +
                               (s / "broken.chd") + ": ", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("Fatal error occurred"), std::string::npos) << "chdman's own reason, not its last line";
     EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "nothing of a failed extraction is left";
@@ -705,6 +933,60 @@ TEST(Bin2iso, ChdImagesAreExtractedWithChdman)
                          "\nDone: " + std::to_string(m.sectors) + " sectors of 2048 bytes\n");
     EXPECT_TRUE(read_file(s / "out.iso") == m.iso);
     EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "the extracted files are removed";
+}
+
+TEST(Bin2iso, DamagedChdsAreErrorsAndDvdChdsAreConvertedExactly)
+{
+    if (run_shell("command -v chdman >/dev/null") != 0)
+        GTEST_SKIP() << "chdman (mame-tools) is not installed";
+    const Master& m = master();
+    Scratch s;
+    std::filesystem::create_directories(s / "tmp");
+    const std::string env_tmp = "TMPDIR=" + (s / "tmp");
+
+    // 64 bytes flipped inside the compressed hunks: chdman extractcd would write zeros there
+    // and succeed; the converter names the CHD and chdman's reason instead.
+    write_bytes(s / "disc.bin", wrap_raw(m.iso, Raw_Kind::Mode2_2352));
+    write_text(s / "disc.cue", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    ASSERT_EQ(run_shell("chdman createcd -i '" + (s / "disc.cue") + "' -o '" + (s / "disc.chd") + "' >/dev/null 2>&1"), 0);
+    std::vector<uint8_t> chd = read_file(s / "disc.chd");
+    for (size_t i = 0; i < 64; ++i)
+        chd.at(chd.size() / 2 + i) ^= 0xFF;
+    write_bytes(s / "bad.chd", chd);
+    Run_Result r = run_program({"/usr/bin/env", env_tmp, BIN2ISO_BINARY, s / "bad.chd", s / "out.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("Extracting " + (s / "bad.chd") + " with chdman\nError: chdman could not verify " + (s / "bad.chd") +
+                              ": ",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("Decompression error"), std::string::npos) << "chdman's own reason: " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    EXPECT_EQ(r.out.find("damaged beyond repair"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(s / "out.iso"));
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp"));
+
+    // A DVD CHD, made as chdman makes one where it has no createdvd: 2048-byte units and DVD
+    // metadata.
+    write_bytes(s / "dvd.iso", m.iso);
+    ASSERT_EQ(run_shell("cd '" + s.dir + "' && chdman createraw -i dvd.iso -o plain.chd -hs 4096 -us 2048 -c none >/dev/null "
+                        "2>&1 && echo > meta && chdman addmeta -i plain.chd -t 'DVD ' -vf meta >/dev/null 2>&1 && chdman "
+                        "copy -i plain.chd -o dvd.chd >/dev/null 2>&1"),
+              0);
+    r = run_program({"/usr/bin/env", env_tmp, BIN2ISO_BINARY, s / "dvd.chd", s / "out.iso"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Extracting " + (s / "dvd.chd") + " with chdman\nConverting " + (s / "dvd.chd") +
+                         " (2048-byte sectors (ISO 9660)) to " + (s / "out.iso") + "\nDone: " + std::to_string(m.sectors) +
+                         " sectors of 2048 bytes\n");
+    EXPECT_TRUE(read_file(s / "out.iso") == m.iso);
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp"));
+
+    // A hard disk CHD (512-byte units) is neither.
+    ASSERT_EQ(run_shell("cd '" + s.dir + "' && chdman createraw -i dvd.iso -o disk.chd -hs 4096 -us 512 >/dev/null 2>&1"), 0);
+    r = run_program({"/usr/bin/env", env_tmp, BIN2ISO_BINARY, s / "disk.chd", s / "out2.iso"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: " + (s / "disk.chd") + " is a CHD image of 512-byte units (a hard disk or other image), not a "
+                                                    "CD or DVD image\n");
 }
 
 TEST(Bin2iso, ChdIsExtractedBesideTheOutputWhenTmpdirLacksRoom)
@@ -822,12 +1104,24 @@ TEST(Bin2iso, PeerConverterAgreesOnEveryRawLayout)
 {
     const Master& m = master();
     Scratch s;
-    for (Raw_Kind kind : {Raw_Kind::Mode1_2352, Raw_Kind::Mode2_2352, Raw_Kind::Mode2_2336}) {
-        write_bytes(s / "disc.bin", wrap_raw(m.iso, kind));
-        ASSERT_EQ(run_bin2iso({s / "disc.bin", s / "ours.iso"}).status, 0);
-        EXPECT_TRUE(read_file(s / "ours.iso") == m.iso);
-        ASSERT_EQ(run_shell("iat '" + (s / "disc.bin") + "' '" + (s / "peer.iso") + "' >/dev/null 2>&1"), 0);
-        EXPECT_TRUE(read_file(s / "peer.iso") == m.iso) << "iat disagrees";
+    // Every layout as written, without its EDC and parity, and with subchannel after each sector.
+    const struct {
+        Raw_Kind kind;
+        bool codes, subchannel;
+    } layouts[] = {{Raw_Kind::Mode1_2352, true, false},  {Raw_Kind::Mode2_2352, true, false},
+                   {Raw_Kind::Mode2_2336, true, false},  {Raw_Kind::Mode1_2352, false, false},
+                   {Raw_Kind::Mode2_2352, false, false}, {Raw_Kind::Mode2_2336, false, false},
+                   {Raw_Kind::Mode2_2352, true, true}};
+    for (const auto& l : layouts) {
+        std::vector<uint8_t> raw = wrap_raw(m.iso, l.kind);
+        if (!l.codes)
+            drop_codes(raw, l.kind, 0, m.sectors, Kept_Codes::None);
+        write_bytes(s / "disc.bin", l.subchannel ? with_subchannel(raw) : raw);
+        const std::string name = std::to_string(&l - layouts);
+        ASSERT_EQ(run_bin2iso({s / "disc.bin", s / "ours.iso"}).status, 0) << name;
+        EXPECT_TRUE(read_file(s / "ours.iso") == m.iso) << name;
+        ASSERT_EQ(run_shell("iat '" + (s / "disc.bin") + "' '" + (s / "peer.iso") + "' >/dev/null 2>&1"), 0) << name;
+        EXPECT_TRUE(read_file(s / "peer.iso") == m.iso) << "iat disagrees on " << name;
         std::filesystem::remove(s / "peer.iso");
     }
     // 7z reads the converted image's files as they were mastered.

@@ -180,6 +180,30 @@ std::vector<uint8_t> audio(uint32_t count, uint32_t seed)
     return out;
 }
 
+void drop_codes(std::vector<uint8_t>& image, Raw_Kind kind, uint32_t first, uint32_t count, Kept_Codes kept)
+{
+    const size_t size = kind == Raw_Kind::Mode2_2336 ? 2336 : RAW;
+    // Where the codes begin in a raw frame: the EDC of mode 1 and of form 1, and the parity.
+    const size_t edc = kind == Raw_Kind::Mode1_2352 ? 2064 : 2072, parity = 2076;
+    const size_t skipped = RAW - size;  // sync and header not stored
+    for (size_t s = first; s < size_t(first) + count && (s + 1) * size <= image.size(); ++s) {
+        uint8_t* sector = image.data() + s * size;
+        std::memset(sector + (kept == Kept_Codes::None ? edc : parity) - skipped, 0, RAW - (kept == Kept_Codes::None ? edc : parity));
+    }
+}
+
+std::vector<uint8_t> with_subchannel(const std::vector<uint8_t>& raw)
+{
+    std::vector<uint8_t> out;
+    for (size_t at = 0; at + RAW <= raw.size(); at += RAW) {
+        out.insert(out.end(), raw.begin() + at, raw.begin() + at + RAW);
+        // Q subchannel bytes of no meaning here, but never a sync pattern.
+        for (size_t i = 0; i < 96; ++i)
+            out.push_back(static_cast<uint8_t>(0x40 + (at / RAW + i) % 64));
+    }
+    return out;
+}
+
 void append(std::vector<uint8_t>& image, const std::vector<uint8_t>& bytes)
 {
     image.insert(image.end(), bytes.begin(), bytes.end());

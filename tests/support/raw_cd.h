@@ -46,6 +46,16 @@ uint32_t reference_edc(const uint8_t* p, size_t n);
 // they stand (ECMA-130 annex A).
 void reference_parity(uint8_t* frame);
 
+// What a converter that leaves codes out keeps of a sector's error codes.
+enum class Kept_Codes { None, Edc_Only };
+
+// Zeroes the EDC and the P and Q parity (None) or the parity alone (Edc_Only) of the count
+// sectors of a raw image of that kind from sector first on, as some converters write them.
+void drop_codes(std::vector<uint8_t>& image, Raw_Kind kind, uint32_t first, uint32_t count, Kept_Codes kept);
+
+// The raw image with 96 bytes of subchannel after every 2352-byte sector (2448-byte sectors).
+std::vector<uint8_t> with_subchannel(const std::vector<uint8_t>& raw);
+
 // Appends bytes to image.
 void append(std::vector<uint8_t>& image, const std::vector<uint8_t>& bytes);
 
