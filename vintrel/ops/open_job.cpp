@@ -1,13 +1,18 @@
 #include "ops/open_job.h"
 
+#include <cerrno>
 #include <fcntl.h>
 
+#include "fileio/io.h"
 #include "fileio/output.h"
 #include "disc/geometry.h"
 #include "disc/volume_map.h"
 #include "ops/checks.h"
 #include "ops/system_cnf.h"
+#include "ops/half_patch.h"
 #include "ops/verify.h"
+#include "ops/warnings.h"
+#include "ops/whole_image.h"
 
 namespace {
 
@@ -38,6 +43,17 @@ bool create_new_image(Job_Settings& job, Output_Name& out)
         return false;
     job.outfile = Image_File{job.outname, fd, 0};
     return true;
+}
+
+// A device is never extended: p refuses one that ends before the patch sector.
+bool check_device_reaches_patch(const Image_File& image, std::string* err)
+{
+    if (is_regular_file(image) || image.length >= sector_offset(PATCH_SECTOR + 1))
+        return true;
+    *err = "Error: " + image.name + " is a device of " + std::to_string(image.length / SECTOR_BYTES) +
+           " sectors, which ends before sector " + std::to_string(PATCH_SECTOR) +
+           "; a device cannot be extended to hold SYSTEM.CNF there";
+    return false;
 }
 
 }  // namespace
@@ -87,7 +103,8 @@ bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::s
         *err = std::string(normal ? "Error could not create file " : "Error making ") + job.outname;
         return false;
     }
-    return read_root_directory(job.infile, job, map, err);
+    return read_root_directory(job.infile, job, map, err) && check_whole_image(*map, job.inname, err) &&
+           check_half_patch(job.infile, *map, err);
 }
 
 bool open_patch_job(Job_Settings& job, Patch_Job* p, std::string* err)
@@ -97,10 +114,22 @@ bool open_patch_job(Job_Settings& job, Patch_Job* p, std::string* err)
         *err = std::string("Error opening file: ") + job.outname;
         return false;
     }
+    // Two patches at once, or a writer meanwhile, would make the final check fail falsely.
+    if (lock_file(job.outfile.fd) == EWOULDBLOCK) {
+        *err = std::string("Error: ") + job.outname +
+               " is in use: another program (another vintrel p?) holds a lock on it; try again once it is done";
+        return false;
+    }
     if (!check_sector_size(job.outfile, job.SectorSize, err) || !read_root_directory(job.outfile, job, &p->map, err) ||
+        !check_whole_image(p->map, job.outname, err) || !check_half_patch(job.outfile, p->map, err) ||
         !check_patch_in_place(p->map, job.outname, err))
         return false;
-    p->warning = patch_sector_warning(p->map, job.outname);
+    if (!check_device_reaches_patch(job.outfile, err))
+        return false;
+    p->warnings = image_warnings(p->map, job.outname, true);
+    const std::string overwritten = patch_sector_warning(p->map, job.outname);
+    if (!overwritten.empty())
+        p->warnings.push_back(overwritten);
     // A missing or oversized SYSTEM.CNF is told by patch_for_gs2, after its first words.
     return !check_system_cnf(p->map, job.outname, &ignored) ||
            read_patched_file(job.outfile, p->map, Sector_Shift{0, 0}, &p->patched_bytes, err);

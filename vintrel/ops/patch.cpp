@@ -40,17 +40,27 @@ bool extend_to_patch_sector(const Image_File& image, const Volume_Map& map, cons
     return apply_field_writes(image, writes, {}, why);
 }
 
-// Points every field that names SYSTEM.CNF at the patch sector (the UDF side's where its
-// partition reaches it).
-bool repoint(const Image_File& image, const Volume_Map& map, const Sector_Shift& shift, std::string* why)
+// Points every field that names the structure at the patch sector.
+bool point_at_patch_sector(const Image_File& image, const Volume_Map& map, int structure, const Sector_Shift& shift,
+                           std::string* why)
 {
     std::vector<Field_Write> writes;
-    for (const Pointer_Field& p : map.extents[static_cast<size_t>(map.named_file)].pointers)
+    for (const Pointer_Field& p : map.extents[static_cast<size_t>(structure)].pointers)
         writes.push_back(pointer_write(p, PATCH_SECTOR, shift));
-    if (udf_repoints_system_cnf(map, shift))
-        for (const Pointer_Field& p : map.extents[static_cast<size_t>(map.udf.named_file)].pointers)
-            writes.push_back(pointer_write(p, PATCH_SECTOR, shift));
     return apply_field_writes(image, writes, moved_units(map.tag_units, shift), why);
+}
+
+// Points every field that names SYSTEM.CNF at the patch sector: the ISO 9660 (and Joliet)
+// records, then the UDF side's where its partition reaches it. With durable each side is
+// synced before the next is written, so a run stopped between them leaves one side done and
+// the other untouched, which a later run completes (half_patch.h).
+bool repoint(const Image_File& image, const Volume_Map& map, const Sector_Shift& shift, bool durable,
+             std::string* why)
+{
+    if (!point_at_patch_sector(image, map, map.named_file, shift, why) || (durable && !sync_image(image, true, why)))
+        return false;
+    step_done("repointed", image.fd);
+    return !udf_repoints_system_cnf(map, shift) || point_at_patch_sector(image, map, map.udf.named_file, shift, why);
 }
 
 }  // namespace
@@ -74,7 +84,7 @@ bool patch_for_gs2(const Image_File& image, const Volume_Map& map, const Sector_
               (!durable || sync_image(image, true, &why));
     if (ok) {
         step_done("copied", image.fd);
-        ok = repoint(image, map, shift, &why);
+        ok = repoint(image, map, shift, durable, &why);
     }
     if (!ok) {
         *err = "Error: " + why;

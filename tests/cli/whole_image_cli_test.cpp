@@ -1,0 +1,114 @@
+// Images that are not whole are refused before anything is written, and a patch in place
+// that was stopped between its writes is completed by the next run instead of refused.
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "support/disc.h"
+#include "support/process.h"
+#include "support/readers.h"
+#include "support/scratch.h"
+
+using namespace fixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A disc of 520 sectors (or sectors, as its volume space) with SYSTEM.CNF at 24, A.BIN at
+// 40 and LATE.BIN in sectors 500–519.
+void sample(const std::string& path, uint64_t sectors = 0)
+{
+    disc(path, {system_cnf(24), {"A.BIN;1", 40, 3000, 1}, {"LATE.BIN;1", 500, 20 * SECTOR, 2}}, {}, sectors);
+}
+
+// The error line of a cut image.
+std::string cut_line(const std::string& image, uint64_t held, const std::string& past)
+{
+    return "Error: " + image + " is incomplete (a download or copy cut short?): it holds " + std::to_string(held) +
+           " of the 520 sectors its volume needs; past its end: " + past + "\n";
+}
+
+}  // namespace
+
+TEST(WholeImages, ACutImageIsRefusedByEveryCommandBeforeAnythingIsWritten)
+{
+    const struct {
+        const char* what;
+        uint64_t held;
+        const char* past;
+    } cases[] = {
+        {"cut at a sector where a file begins", 500, "the file /LATE.BIN;1 (sectors 500\u2013519, lost)"},
+        {"cut inside a file", 510, "the file /LATE.BIN;1 (sectors 500\u2013519, cut short)"},
+        {"cut before two files", 30, "the file /A.BIN;1 (sectors 40\u201341, lost), the file /LATE.BIN;1 (sectors "
+                                     "500\u2013519, lost)"},
+    };
+    for (const auto& c : cases) {
+        Scratch s;
+        const std::string img = s / "cut.iso";
+        sample(img);
+        fs::resize_file(img, c.held * SECTOR);
+        const std::vector<uint8_t> before = read_file(img);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"a", img, s / "new.iso"}, {"n", img, s / "new.iso", "40"}, {"p", img}}) {
+            const std::string what = std::string(c.what) + ", " + args[0];
+            Run_Result r = run_vintrel(args);
+            EXPECT_EQ(r.out, cut_line(img, c.held, c.past)) << what;
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_TRUE(read_file(img) == before) << what;
+            if (args[0] != "p") {
+                EXPECT_EQ(file_length(s / "new.iso"), 0u) << what;
+            }
+        }
+    }
+}
+
+TEST(WholeImages, MissingFreeSpaceAtTheEndIsAWarningAndTheResultIsAcceptedAgain)
+{
+    Scratch s;
+    const std::string img = s / "short.iso";
+    // The volume gives 600 sectors; the image ends after the last file, at 520.
+    sample(img, 600);
+    fs::resize_file(img, 520ull * SECTOR);
+    const std::string warning =
+        "Warning: " + img + " holds 520 of the 600 sectors its volume gives; the 80 missing at its end hold no "
+        "file or structure (free space)\n";
+    Run_Result r = run_vintrel({"a", img, s / "new.iso"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("LBA selected : 500\n" + warning + "Creating new image.\n", 0), 0u) << r.out;
+    // vintrel takes what it wrote, and a reader reads it as it reads the source.
+    Run_Result again = run_vintrel({"p", s / "new.iso"});
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(extract_with("7z", s / "new.iso", s / "after"), extract_with("7z", img, s / "before"));
+    EXPECT_EQ(tree_files(s / "after"), tree_files(s / "before"));
+    EXPECT_EQ(tree_files(s / "after").count("LATE.BIN"), 1u);
+
+    r = run_vintrel({"p", img});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind(warning, 0), 0u) << r.out;
+    EXPECT_EQ(le_at(img, find_record(img, ROOT_LBA, 1, "SYSTEM.CNF;1")), 12231u);
+}
+
+TEST(WholeImages, APatchInPlaceTakesALockAndRefusesAnImageLockedByAnother)
+{
+    Scratch s;
+    const std::string img = s / "locked.iso";
+    disc(img, {system_cnf(24), {"LATE.BIN;1", 12100, 1 << 20, 2}});
+    const std::vector<uint8_t> before = read_file(img);
+    const int holder = open(img.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    Run_Result r = run_vintrel({"p", img});
+    EXPECT_EQ(r.out, "Error: " + img +
+                         " is in use: another program (another vintrel p?) holds a lock on it; try again once it is "
+                         "done\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(read_file(img) == before);
+    close(holder);
+    r = run_vintrel({"p", img});
+    EXPECT_EQ(r.status, 0) << r.out;
+}
