@@ -112,3 +112,95 @@ TEST(WholeImages, APatchInPlaceTakesALockAndRefusesAnImageLockedByAnother)
     r = run_vintrel({"p", img});
     EXPECT_EQ(r.status, 0) << r.out;
 }
+
+namespace {
+
+// The sector where the image's primary root directory begins (its record at byte 156).
+uint32_t root_sector(const std::string& image)
+{
+    return le_at(image, 16 * SECTOR + 156);
+}
+
+// The ISO 9660 root's SYSTEM.CNF record's extent.
+uint32_t iso_system_cnf(const std::string& image)
+{
+    return le_at(image, find_record(image, root_sector(image), 1, "SYSTEM.CNF;1"));
+}
+
+// The line of a half-done patch whose done side is named first.
+std::string half_line(const std::string& image, const char* done, const char* not_done, long old)
+{
+    return "Warning: SYSTEM.CNF of " + image + " is half patched (a patch stopped between its writes): the " + done +
+           " root directory names its bytes at sector 12231, the " + not_done + " one the same bytes at sector " +
+           std::to_string(old) + "; both are pointed at sector 12231 now\n";
+}
+
+}  // namespace
+
+TEST(WholeImages, APatchStoppedBetweenItsWritesIsCompletedByTheNextRun)
+{
+    Scratch s;
+    const fs::path tree = s / "tree";
+    fs::create_directories(tree);
+    const std::string cnf_text = "BOOT2 = cdrom0:\\SLUS_123.45;1\r\nVER = 1.00\r\n";
+    std::ofstream(tree / "SYSTEM.CNF", std::ios::binary) << cnf_text;
+    // Enough data that the UDF partition reaches sector 12231, so both sides are repointed.
+    std::ofstream(tree / "BIG.BIN", std::ios::binary) << std::string(26 << 20, 'x');
+    const std::string src = s / "src.iso";
+    ASSERT_EQ(run_shell("genisoimage -quiet -udf -o '" + src + "' '" + tree.string() + "'"), 0);
+    const uint32_t old = iso_system_cnf(src);
+    ASSERT_NE(old, 12231u);
+
+    // Killed once the ISO 9660 side is repointed (and synced), before the UDF side.
+    const std::string half = s / "half.iso";
+    fs::copy_file(src, half);
+    Started run = start_program({hooked_vintrel_path(), "p", half}, s / "p.txt", {"VINTREL_HOOK=repointed:stop"});
+    ASSERT_TRUE(wait_until_stopped(run));
+    kill(run.pid, SIGKILL);
+    kill(run.pid, SIGCONT);
+    EXPECT_EQ(wait_for(run).signal, SIGKILL);
+    ASSERT_EQ(iso_system_cnf(half), 12231u);
+    EXPECT_EQ(udf_file_by_iso_read(half, "/SYSTEM.CNF"), cnf_text);
+
+    // The same state the other way round: the UDF side repointed, the ISO 9660 root not.
+    const std::string other = s / "other.iso";
+    fs::copy_file(src, other);
+    ASSERT_EQ(run_vintrel({"p", other}).status, 0);
+    const std::vector<uint8_t> patched = read_file(other);
+    {
+        const std::vector<uint8_t> root = read_bytes(src, uint64_t(root_sector(src)) * SECTOR, SECTOR);
+        Image image = reopen(other);
+        put(image, uint64_t(root_sector(other)) * SECTOR, root);
+        finish(image);
+    }
+    ASSERT_EQ(iso_system_cnf(other), old);
+
+    const struct {
+        std::string image;
+        const char* done;
+        const char* not_done;
+    } cases[] = {{half, "ISO 9660", "UDF"}, {other, "UDF", "ISO 9660"}};
+    for (const auto& c : cases) {
+        const std::string line = half_line(c.image, c.done, c.not_done, old);
+        // A new image is built from it as it is (the hole at BIG.BIN moves the half-done
+        // SYSTEM.CNF with the rest), and the run says so.
+        const uint32_t big = le_at(c.image, find_record(c.image, root_sector(c.image), 1, "BIG.BIN;1"));
+        Run_Result r = run_vintrel({"n", c.image, s / "new.iso", std::to_string(big)});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+        EXPECT_EQ(udf_file_by_iso_read(s / "new.iso", "/SYSTEM.CNF"), cnf_text);
+        // p completes it, and the next p finds nothing left to do.
+        r = run_vintrel({"p", c.image});
+        EXPECT_EQ(r.out, line + "Patching For GS2...Done.\n");
+        EXPECT_EQ(r.status, 0);
+        r = run_vintrel({"p", c.image});
+        EXPECT_EQ(r.out, "Patching For GS2...Done.\n");
+        EXPECT_EQ(iso_system_cnf(c.image), 12231u);
+        EXPECT_TRUE(read_file(c.image) == patched) << c.done << ": the image a whole patch makes";
+        // The UDF side now reads SYSTEM.CNF from 12231: its old sector no longer matters.
+        Image image = reopen(c.image);
+        put(image, uint64_t(old) * SECTOR, std::vector<uint8_t>(SECTOR, 0xEE));
+        finish(image);
+        EXPECT_EQ(udf_file_by_iso_read(c.image, "/SYSTEM.CNF"), cnf_text) << c.done;
+    }
+}
