@@ -99,6 +99,12 @@ TEST(Devices, ALoopDeviceOverTheOtherSidesFileIsThatFile)
                          " itself; name another file for the new image\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(read_file(src) == before);
+    // bin2iso's output the same way.
+    r = run_program({BIN2ISO_BINARY, src, over_src.path});
+    EXPECT_EQ(r.out, "Error: the output " + over_src.path + " is the input image " + src +
+                         " itself; name another file for the output\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(read_file(src) == before);
     // The source a loop device over the file named as the new image.
     r = run_vintrel({"a", over_copy.path, copy});
     EXPECT_EQ(r.out, "Error: " + copy + " is the source image " + over_copy.path +
