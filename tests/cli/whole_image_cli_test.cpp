@@ -204,3 +204,69 @@ TEST(WholeImages, APatchStoppedBetweenItsWritesIsCompletedByTheNextRun)
         EXPECT_EQ(udf_file_by_iso_read(c.image, "/SYSTEM.CNF"), cnf_text) << c.done;
     }
 }
+
+namespace {
+
+// What `7z t` says of an image: its status and whether it warned.
+std::string seven_zip_test(const std::string& image)
+{
+    std::string out;
+    const int status = run_shell("7z t '" + image + "' 2>&1", &out);
+    const bool warned = out.find("WARNINGS") != std::string::npos || out.find("ERRORS") != std::string::npos;
+    return "status " + std::to_string(status) + (warned ? ", with warnings" : ", clean");
+}
+
+}  // namespace
+
+TEST(WholeImages, EveryUdfImageVintrelWritesItAcceptsAgainAndReadersReadAsTheSource)
+{
+    Scratch s;
+    const fs::path tree = s / "tree";
+    fs::create_directories(tree);
+    std::ofstream(tree / "SYSTEM.CNF", std::ios::binary) << "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n";
+    {
+        const std::vector<uint8_t> bytes = pattern(300000, 7);
+        std::ofstream(tree / "A.BIN", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 300000);
+    }
+    // A bridge image far shorter than sector 12231, its UDF partition ending long before it.
+    const std::string src = s / "src.iso";
+    ASSERT_EQ(run_shell("genisoimage -quiet -udf -o '" + src + "' '" + tree.string() + "'"), 0);
+    const uint64_t sectors = file_length(src) / SECTOR;
+    ASSERT_LT(sectors, 12000u);
+    ASSERT_EQ(extract_with("7z", src, s / "src-files"), 0);
+
+    const std::string patched = s / "patched.iso", normal = s / "normal.iso", autom = s / "auto.iso";
+    fs::copy_file(src, patched);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string image;
+    } runs[] = {
+        {"p extending it", {"p", patched}, patched},
+        {"n with a start past its volume", {"n", src, normal, std::to_string(sectors + 10)}, normal},
+        {"a", {"a", src, autom}, autom},
+    };
+    for (const auto& run : runs) {
+        Run_Result r = run_vintrel(run.args);
+        ASSERT_EQ(r.status, 0) << run.what << "\n" << r.out;
+        // Anchors at 256 and at the last sector, as UDF readers look for them.
+        const std::string info = udfinfo(run.image);
+        EXPECT_EQ(info.find("Anchor Volume Descriptor Pointer not found"), std::string::npos) << run.what << "\n" << info;
+        // vintrel takes it again, in place and as a source.
+        Run_Result again = run_vintrel({"a", run.image, s / "again.iso"});
+        EXPECT_EQ(again.status, 0) << run.what << "\n" << again.out;
+        const std::vector<uint8_t> before = read_file(run.image);
+        again = run_vintrel({"p", run.image});
+        EXPECT_EQ(again.out, "Patching For GS2...Done.\n") << run.what;
+        EXPECT_EQ(again.status, 0) << run.what;
+        EXPECT_TRUE(read_file(run.image) == before) << run.what << ": patched already";
+        // Every file reads back. The image a moves reads as cleanly as the source; an extended
+        // one keeps SYSTEM.CNF past the UDF partition, which 7z warns of as trailing data.
+        const std::string folder = s / (std::string(run.args[0]) + "-files");
+        EXPECT_EQ(extract_with("7z", run.image, folder), 0) << run.what;
+        EXPECT_EQ(tree_files(folder), tree_files(s / "src-files")) << run.what;
+        if (run.image == autom) {
+            EXPECT_EQ(seven_zip_test(run.image), seven_zip_test(src)) << run.what;
+        }
+    }
+}

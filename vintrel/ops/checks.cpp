@@ -159,8 +159,8 @@ std::string bytes_at(uint64_t bytes, uint64_t lba)
 std::string udf_differs(const Volume_Map& map, const Map_Extent& cnf)
 {
     const Udf_Volume& udf = map.udf;
-    // A patch stopped half-way; its bytes are compared where the image is opened.
-    if (!udf.named_listed || (udf.named_bytes == 0 && cnf.bytes == 0) || half_patched(map))
+    // Apart as a patch leaves them; the bytes are compared where the image is opened.
+    if (!udf.named_listed || (udf.named_bytes == 0 && cnf.bytes == 0) || patched_apart(map))
         return std::string();
     if (udf.named_embedded)
         return std::to_string(udf.named_bytes) + " bytes inside its file entry";

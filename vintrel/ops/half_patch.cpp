@@ -4,6 +4,7 @@
 
 #include "disc/geometry.h"
 #include "ops/patch_target.h"
+#include "ops/system_cnf.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ uint64_t old_place(const Volume_Map& map)
 
 }  // namespace
 
-bool half_patched(const Volume_Map& map)
+bool patched_apart(const Volume_Map& map)
 {
     const Map_Extent* udf = udf_data(map);
     if (udf == nullptr)
@@ -35,9 +36,14 @@ bool half_patched(const Volume_Map& map)
            cnf.bytes <= SECTOR_BYTES && (cnf.lba == PATCH_SECTOR) != (udf->lba == PATCH_SECTOR);
 }
 
+bool half_patched(const Volume_Map& map)
+{
+    return patched_apart(map) && udf_repoints_system_cnf(map, Sector_Shift{0, 0});
+}
+
 bool check_half_patch(const Image_File& image, const Volume_Map& map, std::string* err)
 {
-    if (!half_patched(map))
+    if (!patched_apart(map))
         return true;
     const size_t n = static_cast<size_t>(map.extents[static_cast<size_t>(map.named_file)].bytes);
     std::vector<uint8_t> there(n), old(n);

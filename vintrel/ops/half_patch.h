@@ -8,12 +8,18 @@
 #include "disc/image.h"
 #include "disc/map_types.h"
 
-// Whether SYSTEM.CNF is half patched in the map: the ISO 9660 and the UDF root directory name
-// data of the same length in one extent, one of them at the patch sector and the other not.
+// Whether the ISO 9660 and the UDF root directory name SYSTEM.CNF's data apart as a patch
+// leaves them: data of the same length in one extent, one side at the patch sector and the
+// other not. A whole patch leaves them so where the UDF partition ends before the patch sector
+// (its side is not repointed); otherwise it is a patch stopped half-way (half_patched).
+bool patched_apart(const Volume_Map& map);
+
+// Whether SYSTEM.CNF is half patched in the map: named apart, with the UDF partition reaching
+// the patch sector, so that a whole patch would have repointed both sides.
 bool half_patched(const Volume_Map& map);
 
-// For a half-patched image (called name): false with the error line when the two places do
-// not hold the same bytes (then it is not a patch stopped half-way).
+// For an image whose sides name SYSTEM.CNF apart: false with the error line when the two
+// places do not hold the same bytes (then it is no patch's doing).
 bool check_half_patch(const Image_File& image, const Volume_Map& map, std::string* err);
 
 // The line that tells the user of a half-patched image (called name).
