@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -213,4 +214,32 @@ TEST(Durability, AnImageThatCannotFitIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(file_length(s / "new.iso"), 0u);
     EXPECT_EQ(names_in(s.dir), (std::set<std::string>{"src.iso", "new.iso"}));
+}
+
+TEST(Durability, ALongNameAndAStaleFileThatLeavesJustEnoughRoomStillGetTheirImage)
+{
+    Scratch s;
+    sample(s / "src.iso");
+    // 250 bytes: its hidden temporary name must still fit in a file name (255 bytes).
+    const std::string long_name = s / std::string(250, 'n');
+    Run_Result r = run_program({"/usr/bin/env", "VINTREL_NO_TMPFILE=1", hooked_vintrel_path(), "a", s / "src.iso",
+                                long_name});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(readable_image(long_name));
+    EXPECT_EQ(names_in(s.dir), (std::set<std::string>{"src.iso", std::string(250, 'n')}));
+
+    // A stale temporary file of a killed run takes the room the new image needs: it is
+    // removed before the room is measured.
+    fs::create_directories(s / "disk");
+    if (mount("tmpfs", (s / "disk").c_str(), "tmpfs", 0, "size=48m") != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    {
+        std::ofstream stale(s / "disk/.new.iso.partial-0123456789abcdef", std::ios::binary);
+        stale << std::string(44 << 20, 's');
+    }
+    r = run_vintrel({"a", s / "src.iso", s / "disk/new.iso"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(readable_image(s / "disk/new.iso"));
+    EXPECT_EQ(names_in(s / "disk"), (std::set<std::string>{"new.iso"}));
+    umount2((s / "disk").c_str(), MNT_DETACH);
 }

@@ -51,6 +51,8 @@ bool check_room(const Job_Settings& job, uint64_t bytes, uint64_t data_bytes, st
         *err = head + ", more than the file size limit of this process, " + bytes_text(limit.rlim_cur);
         return false;
     }
+    // What killed runs left behind is free space to this one.
+    pending_remove_stale(job.outname);
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0)
         return true;
