@@ -74,8 +74,10 @@ bool make_dummy_file(Job_Settings job, std::string* err)
         return false;
     }
     int fd = -1;
-    if (open_output(out, O_WRONLY, fd) != 0) {
-        *err = std::string("Error: couldn't make file ") + job.outname;
+    const int rc = open_output(out, O_WRONLY, fd);
+    if (rc != 0) {
+        *err = std::string("Error: couldn't make file ") + job.outname + "\n   could not create " + job.outname +
+               ": " + io_reason(rc);
         return false;
     }
     progress_start(job.sizeDummy);

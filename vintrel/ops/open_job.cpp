@@ -35,14 +35,23 @@ bool check_new_image_name(const Job_Settings& job, Output_Name* out, std::string
 }
 
 // Creates the new image's name, or puts a new empty file under it: the file that was there
-// keeps its data under any other name it has (a hard link).
-bool create_new_image(Job_Settings& job, Output_Name& out)
+// keeps its data under any other name it has (a hard link). Gives false with the reason.
+bool create_new_image(Job_Settings& job, Output_Name& out, std::string* why)
 {
     int fd = -1;
-    if (open_output(out, O_RDWR, fd) != 0)
+    const int rc = open_output(out, O_RDWR, fd);
+    if (rc != 0) {
+        *why = std::string("could not create ") + job.outname + ": " + io_reason(rc);
         return false;
+    }
     job.outfile = Image_File{job.outname, fd, 0};
     return true;
+}
+
+// An error line without a reason of its own, with the reason on a line after it.
+std::string with_reason(const std::string& line, const std::string& why)
+{
+    return line + "\n   " + why;
 }
 
 // A device is never extended: p refuses one that ends before the patch sector.
@@ -82,14 +91,14 @@ bool read_root_directory(const Image_File& image, Job_Settings& job, Volume_Map*
 bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::string* err)
 {
     const bool normal = command == 'n';
-    std::string ignored;
-    const bool source = open_image(job.inname, Open_Mode::Read, &job.infile, &ignored);
+    std::string unread, uncreated;
+    const bool source = open_image(job.inname, Open_Mode::Read, &job.infile, &unread);
     Output_Name out;
     if (normal && !check_new_image_name(job, &out, err))
         return false;
-    bool created = normal && create_new_image(job, out);
+    bool created = normal && create_new_image(job, out, &uncreated);
     if (!source) {
-        *err = std::string(normal ? "Error cannot open file " : "Error opening ") + job.inname;
+        *err = with_reason(std::string(normal ? "Error cannot open file " : "Error opening ") + job.inname, unread);
         return false;
     }
     if (!check_sector_size(job.infile, job.SectorSize, err))
@@ -97,10 +106,11 @@ bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::s
     if (!normal) {
         if (!check_new_image_name(job, &out, err))
             return false;
-        created = create_new_image(job, out);
+        created = create_new_image(job, out, &uncreated);
     }
     if (!created) {
-        *err = std::string(normal ? "Error could not create file " : "Error making ") + job.outname;
+        *err = with_reason(std::string(normal ? "Error could not create file " : "Error making ") + job.outname,
+                           uncreated);
         return false;
     }
     return read_root_directory(job.infile, job, map, err) && check_whole_image(*map, job.inname, err) &&
@@ -111,7 +121,7 @@ bool open_patch_job(Job_Settings& job, Patch_Job* p, std::string* err)
 {
     std::string ignored;
     if (!open_image(job.outname, Open_Mode::Update, &job.outfile, &ignored)) {
-        *err = std::string("Error opening file: ") + job.outname;
+        *err = with_reason(std::string("Error opening file: ") + job.outname, ignored);
         return false;
     }
     // Two patches at once, or a writer meanwhile, would make the final check fail falsely.
