@@ -13,6 +13,7 @@
 #include "support/process.h"
 #include "support/readers.h"
 #include "support/scratch.h"
+#include "support/udf_disc.h"
 
 using namespace fixture;
 namespace fs = std::filesystem;
@@ -64,6 +65,26 @@ TEST(WholeImages, ACutImageIsRefusedByEveryCommandBeforeAnythingIsWritten)
                 EXPECT_EQ(file_length(s / "new.iso"), 0u) << what;
             }
         }
+    }
+}
+
+TEST(WholeImages, ACutBridgeImageIsRefusedAsIncompleteWhereItsUdfSideCannotBeRead)
+{
+    Scratch s;
+    const std::string img = s / "bridge.iso";
+    udf_disc(img);
+    fs::resize_file(img, 1000ull * SECTOR);
+    const std::vector<uint8_t> before = read_file(img);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"a", img, s / "new.iso"}, {"n", img, s / "new.iso", "700"}, {"p", img}}) {
+        Run_Result r = run_vintrel(args);
+        EXPECT_EQ(r.out.rfind("Error: " + img + " is incomplete (a download or copy cut short?): it holds 1000 of the " +
+                                  std::to_string(udf::SECTORS) + " sectors its volume needs (",
+                              0),
+                  0u)
+            << args[0] << ": " << r.out;
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_TRUE(read_file(img) == before) << args[0];
     }
 }
 

@@ -80,7 +80,7 @@ bool read_root_directory(const Image_File& image, Job_Settings& job, Volume_Map*
 {
     std::string why;
     if (!build_volume_map(image, PATCHED_FILE, map, &why)) {
-        *err = "Error: " + why;
+        *err = unreadable_image_error(image, why);
         return false;
     }
     job.RootDirLBA = map->root_lba;

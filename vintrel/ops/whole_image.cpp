@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "disc/byte_order.h"
+#include "disc/descriptors.h"
 #include "disc/geometry.h"
 
 namespace {
@@ -27,6 +30,13 @@ uint64_t volume_sectors(const Volume_Map& map)
     for (const Map_Extent& e : map.extents)
         needed = std::max<uint64_t>(needed, uint64_t(e.lba) + e.sectors);
     return needed;
+}
+
+// The head of the error line for an image that holds fewer sectors than its volume needs.
+std::string incomplete(const std::string& name, uint64_t held, uint64_t needed)
+{
+    return "Error: " + name + " is incomplete (a download or copy cut short?): it holds " + std::to_string(held) +
+           " of the " + std::to_string(needed) + " sectors its volume needs";
 }
 
 // "the file /A.BIN;1 (sectors 1600–1799, cut short)": a structure past the image's end.
@@ -54,10 +64,23 @@ bool check_whole_image(const Volume_Map& map, const char* name, std::string* err
         named += (i == 0 ? "" : ", ") + cut_text(*cut[i], held);
     if (cut.size() > NAMED_CUT)
         named += " and " + std::to_string(cut.size() - NAMED_CUT) + " more";
-    *err = std::string("Error: ") + name + " is incomplete (a download or copy cut short?): it holds " +
-           std::to_string(held) + " of the " + std::to_string(volume_sectors(map)) +
-           " sectors its volume needs; past its end: " + named;
+    *err = incomplete(name, held, volume_sectors(map)) + "; past its end: " + named;
     return false;
+}
+
+std::string unreadable_image_error(const Image_File& image, const std::string& why)
+{
+    uint8_t d[SECTOR_BYTES];
+    std::string ignored;
+    // Only a primary volume descriptor (ECMA-119 8.4: type 1, "CD001") says how long the volume is.
+    if (!read_bytes(image, sector_offset(DESCRIPTOR_SECTOR), d, sizeof d, &ignored) || d[0] != 1 ||
+        std::memcmp(d + 1, "CD001", 5) != 0)
+        return "Error: " + why;
+    const uint64_t held = image.length / SECTOR_BYTES;
+    const uint32_t space = read_le32(d + VD_VOLUME_SPACE_SIZE);
+    if (held >= space)
+        return "Error: " + why;
+    return incomplete(image.name, held, space) + " (" + why + ")";
 }
 
 std::string missing_padding_warning(const Volume_Map& map, const char* name)
