@@ -113,7 +113,7 @@ TEST(Devices, ALoopDeviceOverTheOtherSidesFileIsThatFile)
     EXPECT_TRUE(read_file(copy) == before);
 }
 
-TEST(Devices, ANewImageOntoALargerDeviceIsCheckedOverItsOwnBytes)
+TEST(Devices, ANewImageOntoADeviceMustFitAndIsCheckedOverItsOwnBytes)
 {
     if (const std::string why = no_loop_devices(); !why.empty())
         GTEST_SKIP() << why;
@@ -134,4 +134,20 @@ TEST(Devices, ANewImageOntoALargerDeviceIsCheckedOverItsOwnBytes)
     EXPECT_NE(r.out.find("All tasks complete.\n"), std::string::npos) << r.out;
     EXPECT_TRUE(read_bytes(device_file, 0, wanted.size()) == wanted);
     EXPECT_EQ(file_length(device_file), 20000ull * SECTOR);
+
+    // A device too small for the image is refused before a byte of it is written.
+    const std::string small_file = s / "small.img";
+    {
+        Image device = create(small_file, 5000);
+        put(device, 0, std::vector<uint8_t>(SECTOR, 0x5A));
+        finish(device);
+    }
+    const std::vector<uint8_t> small_before = read_file(small_file);
+    Loop_Device small(small_file);
+    ASSERT_FALSE(small.path.empty());
+    r = run_vintrel({"a", src, small.path});
+    EXPECT_EQ(r.out, "LBA selected : 40\nError: " + small.path + " would be 26.2 MB (" +
+                         std::to_string(wanted.size()) + " bytes), more than the device holds, 10.2 MB (10240000 bytes)\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(read_file(small_file) == small_before);
 }
