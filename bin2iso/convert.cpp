@@ -77,9 +77,10 @@ bool write_image(const std::string& input, const char* output, Plan& plan, uint6
 {
     int in = -1;
     Output out;
-    if (!output_is_free(input, plan.disc.files, output, err) || !open_track(plan.disc.tracks[plan.data], &in, err))
+    Output_Name name;
+    if (!open_track(plan.disc.tracks[plan.data], &in, err))
         return false;
-    if (!open_output(output, out, err)) {
+    if (!output_is_free(input, plan.disc.files, in, output, &name, err) || !open_output(output, name, in, out, err)) {
         close(in);
         return false;
     }

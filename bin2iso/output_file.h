@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/output_name.h"
 #include "fileio/replace.h"
 
 // The output being written.
@@ -15,13 +16,15 @@ struct Output {
     bool direct = false;  // written directly: not a regular file
 };
 
-// Refuses an output that is the input or one of the files it names (files); gives false
-// with err.
-bool output_is_free(const std::string& input, const std::vector<std::string>& files, const char* output,
-                    std::string* err);
+// Follows the output's name as cp follows it (into out) and refuses it when it is the input,
+// one of the files the input names (files), or the input track's file open as in, by any
+// name (a link, a loop device over it); gives false with err.
+bool output_is_free(const std::string& input, const std::vector<std::string>& files, int in, const char* output,
+                    Output_Name* out, std::string* err);
 
-// Opens the output; gives false with err (a folder is refused).
-bool open_output(const char* output, Output& o, std::string* err);
+// Opens the output resolved by output_is_free, refusing it again should its name lead to the
+// input track's file (in) by then; gives false with err (a folder is refused).
+bool open_output(const char* output, Output_Name& out, int in, Output& o, std::string* err);
 
 // Makes the output what it names: the temporary file synced and renamed into place, a device
 // closed; gives false with err.

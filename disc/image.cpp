@@ -1,5 +1,6 @@
 #include "disc/image.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,12 +106,26 @@ bool sync_image(const Image_File& image, bool data_only, std::string* err)
     return false;
 }
 
+namespace {
+
+// The reason of a failed read or write (doing: "read", "write"): the image's fault, or the
+// process's when the kernel found no memory for the call.
+std::string failure(const Image_File& image, const char* doing, int code)
+{
+    if (code == ENOMEM)
+        return std::string("out of memory to ") + doing + " " + image.name +
+               " (the address space may be limited: ulimit -v)";
+    return std::string("could not ") + doing + " " + image.name + ": " + io_reason(code);
+}
+
+}  // namespace
+
 std::string write_failure(const Image_File& image, int code)
 {
-    return "could not write " + image.name + ": " + io_reason(code);
+    return failure(image, "write", code);
 }
 
 std::string read_failure(const Image_File& image, int code)
 {
-    return "could not read " + image.name + ": " + io_reason(code);
+    return failure(image, "read", code);
 }

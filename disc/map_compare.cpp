@@ -41,13 +41,21 @@ std::string extent_difference(const Map_Extent& b, const Map_Extent& a, uint64_t
     return std::string();
 }
 
+}  // namespace
+
+uint64_t expected_image_bytes(const Volume_Map& before, const Sector_Shift& shift, const Expected_Change& change)
+{
+    const uint64_t bytes = before.image_bytes + sector_offset(shift.count);
+    return change.extended_to != 0 ? std::max<uint64_t>(bytes, sector_offset(change.extended_to)) : bytes;
+}
+
+namespace {
+
 // The image's length and every volume space size: grown by the hole, or to the extension.
 bool same_size(const Volume_Map& before, const Volume_Map& after, const Sector_Shift& shift,
                const Expected_Change& change, std::string* err)
 {
-    uint64_t expected_bytes = before.image_bytes + sector_offset(shift.count);
-    if (change.extended_to != 0)
-        expected_bytes = std::max<uint64_t>(expected_bytes, sector_offset(change.extended_to));
+    const uint64_t expected_bytes = expected_image_bytes(before, shift, change);
     if (after.image_bytes != expected_bytes) {
         *err = "the image is " + std::to_string(after.image_bytes) + " bytes long instead of " +
                std::to_string(expected_bytes);

@@ -21,6 +21,9 @@ struct Expected_Change {
     uint32_t extended_to = 0;  // the sector count the image was extended to, or 0
 };
 
+// How long the new image must be: the source's length grown by the hole, or to the extension.
+uint64_t expected_image_bytes(const Volume_Map& before, const Sector_Shift& shift, const Expected_Change& change);
+
 // Checks that after describes before with every structure at or past shift.start moved by
 // shift.count and the rest unmoved (the placed ones where placed), the same sizes, names and
 // pointing fields (each at its moved place), the same file of the root found by name, the

@@ -148,6 +148,11 @@ int extend_with_zeros(int fd, uint64_t to, Copy_Progress progress)
     struct stat st;
     if (fstat(fd, &st) != 0)
         return last_error();
+    // Nothing makes a device longer; it holds `to` bytes or it has no room for them.
+    if (!S_ISREG(st.st_mode)) {
+        const int64_t length = file_size(fd);
+        return length < 0 ? last_error() : uint64_t(length) >= to ? 0 : ENOSPC;
+    }
     uint64_t size = static_cast<uint64_t>(st.st_size);
     if (size >= to)
         return 0;

@@ -21,7 +21,8 @@ struct Copy_Result {
 Copy_Result copy_span(int in, uint64_t& in_off, int out, uint64_t& out_off, uint64_t n,
                       Copy_Progress progress);
 
-// Makes the regular file fd at least `to` bytes long; the new bytes read as zeros. Extends by
+// Makes the regular file fd at least `to` bytes long; the new bytes read as zeros (a device
+// is never extended: ENOSPC when it is shorter). Extends by
 // truncation where the file system allows it and writes zeros where it does not. Gives 0 or
 // an errno value.
 int extend_with_zeros(int fd, uint64_t to, Copy_Progress progress);

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +91,11 @@ int write_full(int fd, const void* buffer, size_t n)
     return 0;
 }
 
+int lock_file(int fd)
+{
+    return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : last_error();
+}
+
 int64_t file_size(int fd)
 {
     struct stat st;
@@ -95,7 +103,11 @@ int64_t file_size(int fd)
         return -1;
     if (S_ISREG(st.st_mode))
         return static_cast<int64_t>(st.st_size);
-    // A device or a pipe: ask the descriptor itself, then put it back.
+    // A block device's st_size is 0: its length is the device's own.
+    uint64_t device_bytes = 0;
+    if (S_ISBLK(st.st_mode))
+        return ioctl(fd, BLKGETSIZE64, &device_bytes) == 0 ? static_cast<int64_t>(device_bytes) : -1;
+    // A character device or a pipe: ask the descriptor itself, then put it back.
     off_t here = lseek(fd, 0, SEEK_CUR);
     off_t end = here < 0 ? -1 : lseek(fd, 0, SEEK_END);
     if (end < 0 || lseek(fd, here, SEEK_SET) < 0)

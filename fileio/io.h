@@ -28,5 +28,9 @@ int write_full_at(int fd, uint64_t off, const void* buffer, size_t n);
 // Writes exactly n bytes at the descriptor's position; gives a result code.
 int write_full(int fd, const void* buffer, size_t n);
 
+// Takes an exclusive lock (flock) on the file behind fd without waiting; gives 0, EWOULDBLOCK
+// when another holder has it, or another errno value (a file system without locks).
+int lock_file(int fd);
+
 // Length of the file behind fd, or -1 with errno set.
 int64_t file_size(int fd);

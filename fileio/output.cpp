@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileio/io.h"
+#include "fileio/loop_backing.h"
 #include "fileio/replace.h"
 
 namespace {
@@ -16,14 +17,27 @@ namespace {
 // Times the name is looked at again when it changes between looking and opening.
 constexpr int OPEN_TRIES = 4;
 
-// Whether a and b are the same file.
-bool same_object(const struct stat& a, const struct stat& b)
+// Whether a and b are the same file, not counting loop devices.
+bool same_node(const struct stat& a, const struct stat& b)
 {
     if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
         return true;
     // Two nodes of one device.
     return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) || (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
            a.st_rdev == b.st_rdev;
+}
+
+// Whether a and b are the same file: also a loop device and the file behind it, or two loop
+// devices over one file.
+bool same_object(const struct stat& a, const struct stat& b)
+{
+    if (same_node(a, b))
+        return true;
+    struct stat behind_a, behind_b;
+    const bool loop_a = loop_backing_file(a, &behind_a);
+    const bool loop_b = loop_backing_file(b, &behind_b);
+    return (loop_a && same_node(behind_a, b)) || (loop_b && same_node(a, behind_b)) ||
+           (loop_a && loop_b && same_node(behind_a, behind_b));
 }
 
 // Whether a and b, one of them on an overlay and each on its own device, are one regular

@@ -1,7 +1,10 @@
 #include "fileio/replace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ctime>
@@ -19,10 +22,28 @@ namespace {
 // Tries a few names before giving up on a unique one.
 constexpr int NAME_TRIES = 100;
 
-// The start of every hidden temporary name for target.
+// The name inside its folder.
+std::string last_component(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Characters of the random tail of a hidden name.
+constexpr size_t RANDOM_TAIL = 16;
+
+// The start of every hidden temporary name for target. A target too long to take the prefix,
+// infix and tail within NAME_MAX lends only its beginning (cut before a UTF-8 character).
 std::string hidden_stem(const std::string& target)
 {
-    return std::string(PENDING_PREFIX) + target + PENDING_INFIX;
+    const size_t room = NAME_MAX - std::strlen(PENDING_PREFIX) - std::strlen(PENDING_INFIX) - RANDOM_TAIL;
+    size_t keep = std::min(target.size(), room);
+    while (keep > 0 && keep < target.size() && (static_cast<unsigned char>(target[keep]) & 0xC0) == 0x80)
+        --keep;
+    std::string stem = PENDING_PREFIX;
+    stem.append(target, 0, keep);
+    stem.append(PENDING_INFIX);
+    return stem;
 }
 
 // A hidden name for target that nobody can foresee: 64 random bits.
@@ -36,7 +57,7 @@ std::string hidden_name(const std::string& target)
         bits = (static_cast<uint64_t>(now.tv_nsec) << 20) ^ static_cast<uint64_t>(now.tv_sec) ^
                (static_cast<uint64_t>(getpid()) << 44);
     }
-    char tail[17];
+    char tail[RANDOM_TAIL + 1];
     snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(bits));
     return hidden_stem(target) + tail;
 }
@@ -138,6 +159,18 @@ int name_unnamed(Pending_File& p)
 
 }  // namespace
 
+void pending_remove_stale(const std::string& path)
+{
+    Output_Name name;
+    if (resolve_output(path.c_str(), name, nullptr) != 0)
+        return;
+    const int folder_fd = open(folder_of(name.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0)
+        return;
+    remove_stale(folder_fd, last_component(name.path));
+    close(folder_fd);
+}
+
 int pending_create(const std::string& path, Pending_File& p, Output_Name* resolved)
 {
     pending_discard(p);
@@ -148,8 +181,7 @@ int pending_create(const std::string& path, Pending_File& p, Output_Name* resolv
     if (resolved != nullptr)
         *resolved = name;
     const std::string folder = folder_of(name.path);
-    const size_t slash = name.path.rfind('/');
-    p.target = slash == std::string::npos ? name.path : name.path.substr(slash + 1);
+    p.target = last_component(name.path);
     p.folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (p.folder_fd < 0)
         return last_error();

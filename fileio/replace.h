@@ -28,6 +28,10 @@ constexpr const char* PENDING_INFIX = ".partial-";
 struct Output_Name;
 int pending_create(const std::string& path, Pending_File& pending, Output_Name* resolved = nullptr);
 
+// Removes the hidden temporary files of earlier runs onto path that are no longer in use, as
+// pending_create does first: before the free space is measured, they count as taken.
+void pending_remove_stale(const std::string& path);
+
 // Makes the temporary file the target: syncs it, gives it the mode of the regular file it
 // replaces (and its owner, when run as root), gives it the target's name with one rename,
 // and syncs the folder. Gives 0 or an errno value; on failure the file stays pending.

@@ -208,6 +208,8 @@ TEST(AgreementCli, ShortOfMemoryEveryCommandEndsWithALineNeverAnAbort)
             const std::string command = args.empty() ? "usage" : args[0];
             ASSERT_EQ(r.signal, 0) << command << " under " << kb << " KB:\n" << r.out << r.err;
             ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 127) << command << " " << kb << ": " << r.status;
+            // A lack of memory is told as such, never blamed on a file.
+            EXPECT_EQ(r.out.find("Cannot allocate memory"), std::string::npos) << command << " " << kb << ": " << r.out;
             if (r.out.find("Error: vintrel ran out of memory (its address space may be limited: ulimit -v)\n") !=
                 std::string::npos)
                 ++out_of_memory[command];

@@ -130,7 +130,7 @@ TEST(ConsoleCli, EachCommandAsksOnlyWhenAParameterIsMissing)
     }
 }
 
-TEST(ConsoleCli, InteractiveNameProblemsEndTheRunWithOneLine)
+TEST(ConsoleCli, InteractiveInputProblemsEndTheRunWithOneLine)
 {
     struct Case {
         std::vector<std::string> args;
@@ -149,6 +149,11 @@ TEST(ConsoleCli, InteractiveNameProblemsEndTheRunWithOneLine)
         {{"n", "in.iso", "out.iso"}, long_name + "\n",
          std::string(INTERACTIVE) + "Enter the name of the SOURCE file:\n"
                                     "Error: a name longer than 254 characters was given\n"},
+        // A size missing at the end of input is no size of 0: the file is not made.
+        {{"g"}, "keep.bin\n", std::string(INTERACTIVE) +
+                                  "Enter the name of the file you would like to create:\n"
+                                  "Enter the size of the file in bytes you want to create:\n"
+                                  "Error: input ended before a number was given\n"},
     };
     for (const Case& c : cases) {
         Scratch s;
@@ -201,7 +206,8 @@ TEST(ConsoleCli, DummyFailuresAreReportedAndNeverDone)
     Scratch s;
     const std::string missing = s / "no/such/folder/d.bin";
     Run_Result r = run_vintrel({"g", missing, "10"});
-    EXPECT_EQ(r.out, dummy_messages(missing, "10") + "Error: couldn't make file " + missing + "\n");
+    EXPECT_EQ(r.out, dummy_messages(missing, "10") + "Error: couldn't make file " + missing + "\n   could not create " +
+                         missing + ": No such file or directory\n");
     EXPECT_EQ(r.status, 1);
 
     r = run_vintrel({"g", "/dev/full", "5000000"});

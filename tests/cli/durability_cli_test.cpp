@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -213,4 +214,53 @@ TEST(Durability, AnImageThatCannotFitIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(file_length(s / "new.iso"), 0u);
     EXPECT_EQ(names_in(s.dir), (std::set<std::string>{"src.iso", "new.iso"}));
+}
+
+TEST(Durability, ALongNameAndAStaleFileThatLeavesJustEnoughRoomStillGetTheirImage)
+{
+    Scratch s;
+    sample(s / "src.iso");
+    // 250 bytes: its hidden temporary name must still fit in a file name (255 bytes).
+    const std::string long_name = s / std::string(250, 'n');
+    Run_Result r = run_program({"/usr/bin/env", "VINTREL_NO_TMPFILE=1", hooked_vintrel_path(), "a", s / "src.iso",
+                                long_name});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(readable_image(long_name));
+    EXPECT_EQ(names_in(s.dir), (std::set<std::string>{"src.iso", std::string(250, 'n')}));
+
+    // A stale temporary file of a killed run takes the room the new image needs: it is
+    // removed before the room is measured.
+    fs::create_directories(s / "disk");
+    if (mount("tmpfs", (s / "disk").c_str(), "tmpfs", 0, "size=48m") != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    {
+        std::ofstream stale(s / "disk/.new.iso.partial-0123456789abcdef", std::ios::binary);
+        stale << std::string(44 << 20, 's');
+    }
+    r = run_vintrel({"a", s / "src.iso", s / "disk/new.iso"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(readable_image(s / "disk/new.iso"));
+    EXPECT_EQ(names_in(s / "disk"), (std::set<std::string>{"new.iso"}));
+    umount2((s / "disk").c_str(), MNT_DETACH);
+}
+
+TEST(Durability, ADummyKilledWhereTheFileSystemCannotAllocateLeavesAnEmptyFile)
+{
+    Scratch s;
+    const std::string dummy = s / "dummy.bin";
+    // Without fallocate the zeros are written; the run is killed after the first block.
+    Started g = start_program({hooked_vintrel_path(), "g", dummy, "5000000"}, s / "g.txt",
+                              {std::string("LD_PRELOAD=") + NO_GROW_TRUNCATE, "VINTREL_HOOK=zeros:stop"});
+    ASSERT_TRUE(wait_until_stopped(g));
+    kill(g.pid, SIGKILL);
+    kill(g.pid, SIGCONT);
+    EXPECT_EQ(wait_for(g).signal, SIGKILL);
+    EXPECT_EQ(file_length(dummy), 0u) << "never a dummy of the wrong size";
+    // The next run replaces it whole and removes what the killed one left.
+    Run_Result r = run_program({"/usr/bin/env", std::string("LD_PRELOAD=") + NO_GROW_TRUNCATE, vintrel_path(), "g",
+                                dummy, "5000000"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(file_length(dummy), 5000000u);
+    EXPECT_TRUE(read_file(dummy) == std::vector<uint8_t>(5000000, 0));
+    EXPECT_EQ(names_in(s.dir), (std::set<std::string>{"dummy.bin", "g.txt"}));
 }

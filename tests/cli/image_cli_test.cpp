@@ -112,20 +112,26 @@ TEST(ImageCli, ErrorRowsOfTheImageCommands)
     };
     const Case cases[] = {
         {"n: source missing", {"n", "{dir}/none.iso", "{dir}/out.iso", "40"},
-         "Error cannot open file {dir}/none.iso\n", {"out.iso"}, {}},
+         "Error cannot open file {dir}/none.iso\n   could not open {dir}/none.iso: No such file or directory\n",
+         {"out.iso"}, {}},
         {"n: source not of 2048-byte sectors", {"n", "{dir}/raw.bin", "{dir}/out.iso", "40"},
          size_error("{dir}/raw.bin"), {"out.iso"}, {}},
         {"n: new image cannot be created", {"n", "{dir}/src.iso", "{dir}/no/out.iso", "40"},
-         "Error could not create file {dir}/no/out.iso\n", {}, {}},
-        {"p: image missing", {"p", "{dir}/none.iso"}, "Error opening file: {dir}/none.iso\n", {},
+         "Error could not create file {dir}/no/out.iso\n   could not create {dir}/no/out.iso: No such file or "
+         "directory\n",
+         {}, {}},
+        {"p: image missing", {"p", "{dir}/none.iso"},
+         "Error opening file: {dir}/none.iso\n   could not open {dir}/none.iso: No such file or directory\n", {},
          {"none.iso"}},
         {"p: image not of 2048-byte sectors", {"p", "{dir}/raw.bin"}, size_error("{dir}/raw.bin"), {}, {}},
-        {"a: source missing", {"a", "{dir}/none.iso", "{dir}/out.iso"}, "Error opening {dir}/none.iso\n",
+        {"a: source missing", {"a", "{dir}/none.iso", "{dir}/out.iso"},
+         "Error opening {dir}/none.iso\n   could not open {dir}/none.iso: No such file or directory\n",
          {}, {"out.iso"}},
         {"a: source not of 2048-byte sectors", {"a", "{dir}/raw.bin", "{dir}/out.iso"},
          size_error("{dir}/raw.bin"), {}, {"out.iso"}},
         {"a: new image cannot be created", {"a", "{dir}/src.iso", "{dir}/no/out.iso"},
-         "Error making {dir}/no/out.iso\n", {}, {}},
+         "Error making {dir}/no/out.iso\n   could not create {dir}/no/out.iso: No such file or directory\n", {},
+         {}},
     };
     for (const Case& c : cases) {
         Scratch s;

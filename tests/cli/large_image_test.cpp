@@ -1,6 +1,7 @@
 // DVD-size images, as sparse files: extents past 2 GiB and 4 GiB, a file of several sections.
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -122,6 +123,8 @@ TEST(LargeImages, ExtentThatWouldMovePastTheLastSectorNumberIsRefused)
     directory(img, 18, {self(18), parent(18), file("SYSTEM.CNF;1", 24, 60), file("A.BIN;1", 500, 10),
                         file("FAR.BIN;1", 4294967000u, 10)});
     finish(img);
+    // The image holds that file (sparse), or it would be refused as cut short.
+    std::filesystem::resize_file(s / "far.iso", 4294967001ull * 2048);
     Run_Result r = run_vintrel({"a", s / "far.iso", s / "new.iso"});
     EXPECT_EQ(r.out, "LBA selected : 500\nError: " + (s / "far.iso") +
                          ": the extent of /FAR.BIN;1 at sector 4294967000 would move past sector 4294967295\n");

@@ -18,6 +18,7 @@
 #include "ops/auto_start.h"
 #include "ops/build.h"
 #include "ops/checks.h"
+#include "ops/half_patch.h"
 #include "ops/job_settings.h"
 #include "ops/system_cnf.h"
 #include "ops/verify.h"
@@ -71,7 +72,8 @@ Job_Settings fuzz_job(const Image_File& source)
 void build(const std::vector<uint8_t>& bytes, const Image_File& source, const Volume_Map& map, uint32_t start)
 {
     std::string error;
-    if (!check_source_for_hole(map, "fuzz.iso", start, PATCH_SECTOR, &error))
+    // As the program opens a source: a half-done patch only when both places hold one file.
+    if (!check_source_for_hole(map, "fuzz.iso", start, PATCH_SECTOR, &error) || !check_half_patch(source, map, &error))
         return;
     Job_Settings job = fuzz_job(source);
     job.StartLBA = start;
@@ -95,7 +97,7 @@ void patch(const std::vector<uint8_t>& bytes, const Volume_Map& map)
     job.outname = "fuzz.iso";
     job.outfile = memory_file("fuzz.iso", bytes);
     Patch_Job p{map, {}, {}};
-    if (read_patched_file(job.outfile, map, Sector_Shift{0, 0}, &p.patched_bytes, &error)) {
+    if (check_half_patch(job.outfile, map, &error) && read_patched_file(job.outfile, map, Sector_Shift{0, 0}, &p.patched_bytes, &error)) {
         const bool patched = patch_in_place(job, p, &error);
         expect_verified(patched, error);
         if (patched)

@@ -1,5 +1,5 @@
 // Loaded with LD_PRELOAD into a program under test: refuses, as some FUSE file systems (FAT)
-// do, to make a regular file longer by truncation.
+// do, to make a regular file longer by truncation, and to allocate its space (fallocate).
 
 // Both names are defined here, so the one must not stand for the other.
 #undef _FILE_OFFSET_BITS
@@ -33,4 +33,16 @@ extern "C" int ftruncate64(int fd, off64_t length)
 extern "C" int ftruncate(int fd, off_t length)
 {
     return ftruncate64(fd, length);
+}
+
+extern "C" int fallocate64(int fd, int, off64_t, off64_t)
+{
+    struct stat st;
+    errno = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? EOPNOTSUPP : ENODEV;
+    return -1;
+}
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    return fallocate64(fd, mode, offset, length);
 }

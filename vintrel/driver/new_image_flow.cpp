@@ -4,14 +4,14 @@
 #include "ops/console.h"
 #include "fileio/interrupt.h"
 #include "ops/open_job.h"
+#include "ops/warnings.h"
 
 int build_and_report(Job_Settings& job, const Volume_Map& map)
 {
     std::string err;
     if (interrupted() || !check_new_image(job, map, &err))
         return new_image_failed(job, err);
-    for (const Foreign_Structure& f : map.foreign)
-        say_line(std::string("Warning: ") + job.inname + " has " + f.text);
+    say_lines(image_warnings(map, job.inname, false));
     if (!build_new_image(job, map, &err))
         return new_image_failed(job, err);
     // Said only now that the image is on disk under its name.

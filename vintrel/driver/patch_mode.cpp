@@ -21,8 +21,7 @@ int patch_mode(Job_Settings& job)
             say_line(std::string("Interrupted: ") + job.outname + " was not patched");
             end_by_interruption();
         }
-        if (!p.warning.empty())
-            say_line(p.warning);
+        say_lines(p.warnings);
         ok = patch_in_place(job, p, &err);
     }
     std::string why;

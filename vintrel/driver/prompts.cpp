@@ -66,9 +66,19 @@ void answer_name(char* buffer)
     exit(1);
 }
 
-// Reads a number into value; a non-number leaves it as it is.
+// Reads a number into value; a non-number leaves it as it is. Input that ends before anything
+// is given ends the process with a clear line, as for a name: taken as 0, it would make an
+// empty dummy of a file that was meant to get a size.
 void answer_number(uint32_t& value)
 {
+    int c = fgetc(stdin);
+    while (c != EOF && std::isspace(c))
+        c = fgetc(stdin);
+    if (c == EOF) {
+        printf("Error: input ended before a number was given\n");
+        exit(1);
+    }
+    ungetc(c, stdin);
     read_number_from(stdin, value);
 }
 

@@ -3,6 +3,7 @@
 #include "disc/geometry.h"
 #include "disc/udf/layout.h"
 #include "disc/shift.h"
+#include "ops/half_patch.h"
 #include "ops/patch_target.h"
 
 namespace {
@@ -121,7 +122,8 @@ std::string patch_sector_warning(const Volume_Map& map, const char* name)
     if (!check_system_cnf(map, name, &ignored))
         return std::string();
     const Map_Extent& cnf = map.extents[static_cast<size_t>(map.named_file)];
-    if (cnf.lba == PATCH_SECTOR)
+    // A half-done patch has its bytes there already (half_patch_warning).
+    if (cnf.lba == PATCH_SECTOR || half_patched(map))
         return std::string();
     const std::string head = "Warning: sector " + std::to_string(PATCH_SECTOR) + " of " + name;
     const uint64_t image_sectors = map.image_bytes / SECTOR_BYTES;
@@ -157,7 +159,8 @@ std::string bytes_at(uint64_t bytes, uint64_t lba)
 std::string udf_differs(const Volume_Map& map, const Map_Extent& cnf)
 {
     const Udf_Volume& udf = map.udf;
-    if (!udf.named_listed || (udf.named_bytes == 0 && cnf.bytes == 0))
+    // Apart as a patch leaves them; the bytes are compared where the image is opened.
+    if (!udf.named_listed || (udf.named_bytes == 0 && cnf.bytes == 0) || patched_apart(map))
         return std::string();
     if (udf.named_embedded)
         return std::to_string(udf.named_bytes) + " bytes inside its file entry";

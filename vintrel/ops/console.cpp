@@ -26,6 +26,12 @@ void say_line(const std::string& line)
     say_fixed_line(line.c_str());
 }
 
+void say_lines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        say_line(line);
+}
+
 void say_fixed_line(const char* line)
 {
     progress_erase();

@@ -10,7 +10,9 @@
 #include "fileio/io.h"
 #include "fileio/output.h"
 #include "fileio/progress.h"
+#include "fileio/replace.h"
 #include "ops/console.h"
+#include "ops/step_hook.h"
 #include "fileio/interrupt.h"
 
 namespace {
@@ -42,13 +44,36 @@ bool write_zero_blocks(int fd, uint64_t size, std::string* why)
         }
         done += static_cast<uint64_t>(put);
         progress_advance(static_cast<uint64_t>(put));
+        step_done("zeros", fd);
     }
     return !interrupted();
 }
 
-// Gives fd size zero bytes: allocated at once where the file system can (they read back as
-// zeros), written in blocks elsewhere, where a full disk shows in the writes.
-bool fill_with_zeros(int fd, uint64_t size, std::string* why)
+// Writes the dummy's zero bytes into a temporary file beside name that takes the name once it
+// is whole, so that a run killed meanwhile leaves the name empty, not a dummy of the wrong size.
+bool write_beside(const char* name, uint64_t size, std::string* why)
+{
+    Pending_File pending;
+    int rc = pending_create(name, pending);
+    if (rc != 0) {
+        *why = std::string("could not create a temporary file beside it: ") + io_reason(rc);
+        return false;
+    }
+    bool ok = write_zero_blocks(pending.fd, size, why);
+    rc = ok ? pending_commit(pending) : 0;
+    if (rc != 0) {
+        *why = io_reason(rc);
+        ok = false;
+    }
+    if (!ok)
+        pending_discard(pending);
+    return ok;
+}
+
+// Gives fd (opened as name) size zero bytes: allocated at once where the file system can (they
+// read back as zeros); elsewhere written in blocks, where a full disk shows in the writes,
+// into a temporary file beside a regular file and into anything else directly.
+bool fill_with_zeros(int fd, const char* name, uint64_t size, std::string* why)
 {
     if (size == 0)
         return true;
@@ -56,6 +81,9 @@ bool fill_with_zeros(int fd, uint64_t size, std::string* why)
         progress_advance(size);
         return true;
     }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        return write_beside(name, size, why);
     return write_zero_blocks(fd, size, why);
 }
 
@@ -74,13 +102,15 @@ bool make_dummy_file(Job_Settings job, std::string* err)
         return false;
     }
     int fd = -1;
-    if (open_output(out, O_WRONLY, fd) != 0) {
-        *err = std::string("Error: couldn't make file ") + job.outname;
+    const int rc = open_output(out, O_WRONLY, fd);
+    if (rc != 0) {
+        *err = std::string("Error: couldn't make file ") + job.outname + "\n   could not create " + job.outname +
+               ": " + io_reason(rc);
         return false;
     }
     progress_start(job.sizeDummy);
     std::string why;
-    bool ok = fill_with_zeros(fd, job.sizeDummy, &why);
+    bool ok = fill_with_zeros(fd, job.outname, job.sizeDummy, &why);
     progress_end();
     struct stat written;
     const bool known = fstat(fd, &written) == 0;

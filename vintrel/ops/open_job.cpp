@@ -1,13 +1,18 @@
 #include "ops/open_job.h"
 
+#include <cerrno>
 #include <fcntl.h>
 
+#include "fileio/io.h"
 #include "fileio/output.h"
 #include "disc/geometry.h"
 #include "disc/volume_map.h"
 #include "ops/checks.h"
 #include "ops/system_cnf.h"
+#include "ops/half_patch.h"
 #include "ops/verify.h"
+#include "ops/warnings.h"
+#include "ops/whole_image.h"
 
 namespace {
 
@@ -30,14 +35,34 @@ bool check_new_image_name(const Job_Settings& job, Output_Name* out, std::string
 }
 
 // Creates the new image's name, or puts a new empty file under it: the file that was there
-// keeps its data under any other name it has (a hard link).
-bool create_new_image(Job_Settings& job, Output_Name& out)
+// keeps its data under any other name it has (a hard link). Gives false with the reason.
+bool create_new_image(Job_Settings& job, Output_Name& out, std::string* why)
 {
     int fd = -1;
-    if (open_output(out, O_RDWR, fd) != 0)
+    const int rc = open_output(out, O_RDWR, fd);
+    if (rc != 0) {
+        *why = std::string("could not create ") + job.outname + ": " + io_reason(rc);
         return false;
+    }
     job.outfile = Image_File{job.outname, fd, 0};
     return true;
+}
+
+// An error line without a reason of its own, with the reason on a line after it.
+std::string with_reason(const std::string& line, const std::string& why)
+{
+    return line + "\n   " + why;
+}
+
+// A device is never extended: p refuses one that ends before the patch sector.
+bool check_device_reaches_patch(const Image_File& image, std::string* err)
+{
+    if (is_regular_file(image) || image.length >= sector_offset(PATCH_SECTOR + 1))
+        return true;
+    *err = "Error: " + image.name + " is a device of " + std::to_string(image.length / SECTOR_BYTES) +
+           " sectors, which ends before sector " + std::to_string(PATCH_SECTOR) +
+           "; a device cannot be extended to hold SYSTEM.CNF there";
+    return false;
 }
 
 }  // namespace
@@ -55,7 +80,7 @@ bool read_root_directory(const Image_File& image, Job_Settings& job, Volume_Map*
 {
     std::string why;
     if (!build_volume_map(image, PATCHED_FILE, map, &why)) {
-        *err = "Error: " + why;
+        *err = unreadable_image_error(image, why);
         return false;
     }
     job.RootDirLBA = map->root_lba;
@@ -66,14 +91,14 @@ bool read_root_directory(const Image_File& image, Job_Settings& job, Volume_Map*
 bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::string* err)
 {
     const bool normal = command == 'n';
-    std::string ignored;
-    const bool source = open_image(job.inname, Open_Mode::Read, &job.infile, &ignored);
+    std::string unread, uncreated;
+    const bool source = open_image(job.inname, Open_Mode::Read, &job.infile, &unread);
     Output_Name out;
     if (normal && !check_new_image_name(job, &out, err))
         return false;
-    bool created = normal && create_new_image(job, out);
+    bool created = normal && create_new_image(job, out, &uncreated);
     if (!source) {
-        *err = std::string(normal ? "Error cannot open file " : "Error opening ") + job.inname;
+        *err = with_reason(std::string(normal ? "Error cannot open file " : "Error opening ") + job.inname, unread);
         return false;
     }
     if (!check_sector_size(job.infile, job.SectorSize, err))
@@ -81,26 +106,40 @@ bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::s
     if (!normal) {
         if (!check_new_image_name(job, &out, err))
             return false;
-        created = create_new_image(job, out);
+        created = create_new_image(job, out, &uncreated);
     }
     if (!created) {
-        *err = std::string(normal ? "Error could not create file " : "Error making ") + job.outname;
+        *err = with_reason(std::string(normal ? "Error could not create file " : "Error making ") + job.outname,
+                           uncreated);
         return false;
     }
-    return read_root_directory(job.infile, job, map, err);
+    return read_root_directory(job.infile, job, map, err) && check_whole_image(*map, job.inname, err) &&
+           check_half_patch(job.infile, *map, err);
 }
 
 bool open_patch_job(Job_Settings& job, Patch_Job* p, std::string* err)
 {
     std::string ignored;
     if (!open_image(job.outname, Open_Mode::Update, &job.outfile, &ignored)) {
-        *err = std::string("Error opening file: ") + job.outname;
+        *err = with_reason(std::string("Error opening file: ") + job.outname, ignored);
+        return false;
+    }
+    // Two patches at once, or a writer meanwhile, would make the final check fail falsely.
+    if (lock_file(job.outfile.fd) == EWOULDBLOCK) {
+        *err = std::string("Error: ") + job.outname +
+               " is in use: another program (another vintrel p?) holds a lock on it; try again once it is done";
         return false;
     }
     if (!check_sector_size(job.outfile, job.SectorSize, err) || !read_root_directory(job.outfile, job, &p->map, err) ||
+        !check_whole_image(p->map, job.outname, err) || !check_half_patch(job.outfile, p->map, err) ||
         !check_patch_in_place(p->map, job.outname, err))
         return false;
-    p->warning = patch_sector_warning(p->map, job.outname);
+    if (!check_device_reaches_patch(job.outfile, err))
+        return false;
+    p->warnings = image_warnings(p->map, job.outname, true);
+    const std::string overwritten = patch_sector_warning(p->map, job.outname);
+    if (!overwritten.empty())
+        p->warnings.push_back(overwritten);
     // A missing or oversized SYSTEM.CNF is told by patch_for_gs2, after its first words.
     return !check_system_cnf(p->map, job.outname, &ignored) ||
            read_patched_file(job.outfile, p->map, Sector_Shift{0, 0}, &p->patched_bytes, err);

@@ -30,7 +30,7 @@ bool open_new_image_job(Job_Settings& job, char command, Volume_Map* map, std::s
 struct Patch_Job {
     Volume_Map map;
     std::vector<uint8_t> patched_bytes;  // SYSTEM.CNF's bytes, when the patch can take it
-    std::string warning;                 // what the patch overwrites (patch_sector_warning)
+    std::vector<std::string> warnings;   // image_warnings, then what the patch overwrites
 };
 
 // The p command's opening and checking: the image opened for reading and writing, its sector

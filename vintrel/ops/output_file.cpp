@@ -42,15 +42,23 @@ bool block_device(const Image_File& image)
 
 bool check_room(const Job_Settings& job, uint64_t bytes, uint64_t data_bytes, std::string* err)
 {
+    const std::string head = std::string("Error: ") + job.outname + " would be " + bytes_text(bytes);
+    // A device holds what fits in it and is never extended.
+    const int64_t device_bytes = block_device(job.outfile) ? file_size(job.outfile.fd) : -1;
+    if (device_bytes >= 0 && uint64_t(device_bytes) < bytes) {
+        *err = head + ", more than the device holds, " + bytes_text(uint64_t(device_bytes));
+        return false;
+    }
     if (!is_regular_file(job.outfile))
         return true;
     const int fd = job.outfile.fd;
-    const std::string head = std::string("Error: ") + job.outname + " would be " + bytes_text(bytes);
     rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes > limit.rlim_cur) {
         *err = head + ", more than the file size limit of this process, " + bytes_text(limit.rlim_cur);
         return false;
     }
+    // What killed runs left behind is free space to this one.
+    pending_remove_stale(job.outname);
     struct statfs fs;
     if (fstatfs(fd, &fs) != 0)
         return true;

@@ -1,6 +1,7 @@
 #include "ops/verify.h"
 
 #include "disc/geometry.h"
+#include "disc/map_compare.h"
 #include "disc/volume_map.h"
 #include "ops/system_cnf.h"
 #include "ops/patch_target.h"
@@ -43,6 +44,10 @@ bool verify_image(const Image_File& image, const Volume_Map& source, const Secto
         *err = "Error: " + why;
         return false;
     }
+    // A device holds the image in its first bytes and whatever it held before after them.
+    const uint64_t expected = expected_image_bytes(source, shift, change);
+    if (!is_regular_file(written) && written.length > expected)
+        written.length = expected;
     if (!build_volume_map(written, source.file_name.c_str(), &map, &why) ||
         !compare_maps(source, map, shift, change, &why)) {
         *err = failed + why;
