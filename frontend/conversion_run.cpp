@@ -234,7 +234,7 @@ bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Ru
     run.platform = &platform;
     run.view = &view;
     run.request = request;
-    run.input = box_path(request.input);
+    run.input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
     run.output = box_path(request.output);
     Run_Placement placement;
     const QString refused = refusal(request, platform, placement);

@@ -34,6 +34,7 @@ const char* const TITLE = "Vintrel Windows Frontend";
 const char* const INPUT_FILTER =
     "CD images (*.cue *.bin *.img *.ccd *.chd *.iso)|*.cue *.bin *.img *.ccd *.chd *.iso|All files (*)|*";
 const char* const OUTPUT_FILTER = "Iso image (*.iso)|*.iso|All files (*)|*";
+const char* const DUMMY_FILTER = "All files (*)|*";
 const char* const QUIT_QUESTION = "A conversion is running. Cancel it and quit?";
 // Characters that a path box shows at least.
 constexpr int PATH_CHARACTERS = 36;
@@ -145,6 +146,9 @@ void frmmain::make_path_frames(QWidget* client)
 
     Command2 = make<QPushButton>(client, "Command2", "&Convert");
     Command2->setToolTip("Run the chosen mode (Enter)");
+    // The frames' mnemonics reach their boxes, not the Browse button last used in them.
+    Frame1->installEventFilter(this);
+    Frame2->installEventFilter(this);
 }
 
 void frmmain::make_options(QWidget* client)
@@ -188,6 +192,9 @@ void frmmain::make_run_controls(QWidget* client)
     Progress1->setFormat(QString());
     Command4 = make<QPushButton>(client, "Command4", "Cancel");
     Command4->setToolTip("Stop the run and remove what it has written so far (Esc)");
+    // Only Esc and a click cancel: the keyboard never rests on Cancel, so that no Enter or
+    // space meant for a notice or for Convert stops a run.
+    Command4->setFocusPolicy(Qt::NoFocus);
     Command5 = new QToolButton(client);
     Command5->setObjectName("Command5");
     Command5->setText("D&etails");
@@ -284,7 +291,8 @@ void frmmain::Form_Load()
 QString frmmain::show_dialog(bool save, const QString& proposed)
 {
     QString chosen;
-    const bool confirmed = save ? platform.show_save(this, proposed, OUTPUT_FILTER, chosen)
+    const bool confirmed = save ? platform.show_save(this, proposed, state.RunMode == 4 ? DUMMY_FILTER : OUTPUT_FILTER,
+                                                     chosen)
                                 : platform.show_open(this, proposed, CommonDialog1.Filter, chosen);
     return confirmed ? chosen : QString();
 }
@@ -335,6 +343,9 @@ void frmmain::Command2_Click()
 {
     if (running())
         return;
+    // The last run's outcome goes, so that a refusal or a No leaves no "Done" standing.
+    Label3->set_full_text(QString());
+    Progress1->reset();
     Run_Request request;
     request.mode = state.RunMode;
     request.input = Text1->text();
@@ -434,12 +445,23 @@ void frmmain::keyPressEvent(QKeyEvent* event)
         QMainWindow::keyPressEvent(event);
         return;
     }
-    // Enter presses the button that has the focus, else Convert.
+    // Enter presses the button that has the focus, else Convert; during a run, nothing.
+    if (running())
+        return;
     auto* button = qobject_cast<QAbstractButton*>(focusWidget());
     if (button != nullptr && qobject_cast<QRadioButton*>(button) == nullptr && button->isEnabled())
         button->click();
     else if (Command2->isEnabled())
         Command2->click();
+}
+
+bool frmmain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut && (watched == Frame1 || watched == Frame2)) {
+        (watched == Frame1 ? Text1 : Text2)->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmmain::dragEnterEvent(QDragEnterEvent* event)

@@ -28,6 +28,7 @@ struct File_Facts {
     bool executable = false;  // a file that can be run
     qint64 size = 0;
     QString reason;  // why it cannot be read (or else run), when it exists and cannot
+    QString other;   // what it is when neither a regular file nor a folder ("a named pipe (FIFO)")
 };
 
 // A folder's file system, as far as a run needs it.
@@ -60,10 +61,11 @@ public:
     // soon after; returns at once. Its ending is reported as any other.
     virtual void stop_program(Program_Id program) = 0;
 
-    // What the file system says of path.
+    // What the file system says of path; never opens it.
     virtual File_Facts file_facts(const QString& path) = 0;
 
-    // Up to bytes bytes from the start of a file; empty when it cannot be read.
+    // Up to bytes bytes from the start of a regular file; empty when it cannot be read or is
+    // no regular file (a pipe or a device is never waited for).
     virtual QByteArray read_start(const QString& path, qint64 bytes) = 0;
 
     // Whether two paths name the same existing file (by any path, links included).

@@ -45,13 +45,28 @@ void remove_abandoned(const QString& parent, const QString& prefix, const QHash<
         struct stat st;
         if (lstat(native(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
             continue;
-        const int fd = open(native(folder + "/" + LOCK_NAME).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd =
+            open(native(folder + "/" + LOCK_NAME).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
             QDir(folder).removeRecursively();
         close(fd);
     }
+}
+
+// What a file of mode is, when it is neither a regular file nor a folder; else empty.
+QString other_kind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return QString();
 }
 
 }  // namespace
@@ -65,6 +80,9 @@ File_Facts Qt_Platform::file_facts(const QString& path)
         return facts;
     facts.folder = info.isDir();
     facts.size = info.size();
+    struct stat st;
+    if (stat(native(path).constData(), &st) == 0)
+        facts.other = other_kind(st.st_mode);
     facts.readable = access(native(path).constData(), facts.folder ? R_OK | X_OK : R_OK) == 0;
     if (!facts.readable)
         facts.reason = reason();
@@ -76,10 +94,18 @@ File_Facts Qt_Platform::file_facts(const QString& path)
 
 QByteArray Qt_Platform::read_start(const QString& path, qint64 bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Without waiting: a pipe's open would wait for a writer, a device's for its medium.
+    const int fd = open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return QByteArray();
-    return file.read(bytes);
+    QFile file;
+    struct stat st;
+    QByteArray start;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        start = file.read(bytes);
+    file.close();
+    close(fd);
+    return start;
 }
 
 bool Qt_Platform::same_file(const QString& a, const QString& b)

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+
+#include "window_watch.h"
 
 namespace {
 
@@ -95,6 +98,11 @@ void Qt_Platform::message_box(QWidget* parent, Message_Kind kind, const QString&
     box.setInformativeText(detail);
     // File names and error lines can be copied from it.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A box destroyed by another client is taken as closed, or its exec would never return.
+    const auto watch = watch_window_destroyed(&box, [b = QPointer<QMessageBox>(&box)] {
+        if (b)
+            b->reject();
+    });
     box.exec();
 }
 
@@ -103,6 +111,10 @@ bool Qt_Platform::ask(QWidget* parent, const QString& question, const QString& t
     QMessageBox box(QMessageBox::Question, title, breakable(question, parent), QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setDefaultButton(QMessageBox::No);
+    const auto watch = watch_window_destroyed(&box, [b = QPointer<QMessageBox>(&box)] {
+        if (b)
+            b->reject();
+    });
     return box.exec() == QMessageBox::Yes;
 }
 

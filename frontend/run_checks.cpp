@@ -39,6 +39,8 @@ QString input_refusal(Platform& platform, const QString& input)
         return "The input image " + input + " does not exist.";
     if (facts.folder)
         return input + " is a folder; choose the image in it as the input.";
+    if (!facts.other.isEmpty())
+        return "The input image " + input + " is " + facts.other + ", not a file; choose an image file as the input.";
     if (!facts.readable)
         return "The input image " + input + " cannot be read: " + facts.reason + ".";
     return QString();
@@ -78,28 +80,37 @@ QString box_path(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QString();
-    const QString path = trimmed.startsWith(QLatin1String("file:")) ? QUrl(trimmed).toLocalFile() : trimmed;
+    QString path = trimmed.startsWith(QLatin1String("file:")) ? QUrl(trimmed).toLocalFile() : trimmed;
+    // The home folder, as a shell reads it.
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 bool box_number(const QString& text, quint32& value)
 {
-    const QString digits = text.trimmed();
-    if (digits.isEmpty() || digits.size() > 10)
+    QString digits = text.trimmed();
+    // A sign, as vintrel reads one; a minus would turn the number around modulo 2^32.
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    if (digits.isEmpty())
         return false;
-    for (const QChar c : digits)
+    qulonglong n = 0;
+    for (const QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
-    const qulonglong n = digits.toULongLong();
-    if (n > 4294967295ULL)
-        return false;
+        n = n * 10 + qulonglong(c.unicode() - '0');
+        if (n > 4294967295ULL)
+            return false;
+    }
     value = quint32(n);
     return true;
 }
 
 QString refusal(const Run_Request& request, Platform& platform, Run_Placement& placement)
 {
-    const QString input = box_path(request.input);
+    // Dummy Creator has no input, whatever the locked Input box still holds.
+    const QString input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
     const QString output = box_path(request.output);
     // The programs first: no entry of the user's can make up for a missing one.
     for (const QString& program : request.mode == MODE_DUMMY ? QStringList{request.vintrel}

@@ -43,6 +43,7 @@ public:
     QHash<QString, Script> scripts;            // "bin2iso", "vintrel"
     QMap<QString, File> files;                 // the files, by path
     QMap<QString, Storage> folders;            // the folders, by path
+    QMap<QString, QString> others;             // files that are no regular file, and what they are
     QList<QPair<QString, QString>> same;       // pairs of paths that name one file
     std::function<void(const QString& entry)> on_log;  // called with each entry as it is logged
     QString replace_error;                     // replace_file fails with it when set
@@ -103,15 +104,17 @@ public:
         if (files.contains(path)) {
             const File& f = files[path];
             facts = {true, false, f.readable, f.executable, f.size < 0 ? f.bytes.size() : f.size,
-                     f.readable && f.executable ? QString() : "Permission denied"};
+                     f.readable && f.executable ? QString() : "Permission denied", others.value(path)};
         } else if (folders.contains(path)) {
-            facts = {true, true, true, false, 0, QString()};
+            facts = {true, true, true, false, 0, QString(), QString()};
         }
         return facts;
     }
 
     QByteArray read_start(const QString& path, qint64 bytes) override
     {
+        if (others.contains(path))
+            return QByteArray();
         return files.value(path).bytes.left(bytes);
     }
 

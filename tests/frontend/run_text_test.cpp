@@ -120,7 +120,8 @@ private slots:
             quint32 value;
         } cases[] = {{"0", true, 0},          {" 12231 ", true, 12231},     {"007", true, 7},
                      {"4294967295", true, 4294967295u}, {"4294967296", false, 0}, {"99999999999", false, 0},
-                     {"", false, 0},          {"-5", false, 0},             {"+5", false, 0},
+                     {"", false, 0},          {"-5", false, 0},             {"+5", true, 5},
+                     {" +0727\t", true, 727},   {"+", false, 0},              {"+-5", false, 0},
                      {"1 2", false, 0},       {"0x1F", false, 0},           {"\u0661", false, 0}};
         for (const auto& c : cases) {
             quint32 value = 12345;
@@ -187,7 +188,13 @@ private slots:
         }
         QCOMPARE(image_files(p, "/in/game.cue"), QStringList({"/in/game.cue", "/in/raw.bin", "/in/m2.img", "/in/gone.bin"}));
         QCOMPARE(image_files(p, "/in/clone.ccd"), QStringList({"/in/clone.ccd", "/in/clone.img", "/in/clone.sub"}));
-        QCOMPARE(image_files(p, "/in/raw.bin"), QStringList({"/in/raw.bin"}));
+        // A lone image: with the descriptions bin2iso may find beside it, and what they name.
+        QCOMPARE(image_files(p, "/in/raw.bin"),
+                 QStringList({"/in/raw.bin", "/in/raw.cue", "/in/raw.ccd", "/in/raw.sub"}));
+        p.files["/in/raw.cue"] = {"FILE raw.bin BINARY\nFILE \"raw (2).bin\" BINARY\n", -1, true};
+        QCOMPARE(image_files(p, "/in/raw.bin"), QStringList({"/in/raw.bin", "/in/raw.cue", "/in/raw.ccd", "/in/raw.sub",
+                                                             "/in/raw.bin", "/in/raw (2).bin"}));
+        QCOMPARE(image_files(p, "/in/v5.chd"), QStringList({"/in/v5.chd"}));
     }
 };
 
