@@ -56,11 +56,11 @@ void finish(Conversion_Run& run, Run_Outcome outcome, QString message)
     Message_Kind kind = Message_Kind::Information;
     if (outcome == Run_Outcome::Failed) {
         kind = Message_Kind::Critical;
-        if (run.output_existed)
+        if (run.target.exists)
             message += "\n\n" + run.output + " was left as it was.";
     } else if (outcome == Run_Outcome::Cancelled) {
         message = "The run was cancelled; " + run.output +
-                  (run.output_existed ? " was left as it was." : " was not written.");
+                  (run.target.exists ? " was left as it was." : " was not written.");
     } else if (!run.warnings.isEmpty()) {
         kind = Message_Kind::Warning;
         message += "\n\n" + run.warnings.join(QLatin1Char('\n'));
@@ -86,7 +86,7 @@ QString done_message(const Conversion_Run& run)
 void complete(Conversion_Run& run)
 {
     QString error;
-    if (!run.platform->replace_file(run.new_output, run.output, error)) {
+    if (!run.platform->replace_file(run.new_output, run.target.path, error)) {
         finish(run, Run_Outcome::Failed, "The new file could not be put in place as " + run.output + ": " + error);
         return;
     }
@@ -199,7 +199,9 @@ bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& 
 {
     Platform& p = *run.platform;
     const QFileInfo out(run.output);
-    run.output_folder = p.make_private_folder(out.absolutePath(), true, error);
+    // Beside the file the output's links lead to, where the new file is put in place.
+    const QString beside = QFileInfo(run.target.path).absolutePath();
+    run.output_folder = p.make_private_folder(beside, true, error);
     if (run.output_folder.isEmpty())
         return false;
     run.new_output = run.output_folder + "/" + out.fileName();
@@ -210,7 +212,7 @@ bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& 
             run.temporary_folder = p.make_private_folder(p.temporary_folder(), false, ignored);
         // Beside the output when the temporary folder cannot take it.
         if (run.temporary_folder.isEmpty())
-            run.temporary_folder = p.make_private_folder(out.absolutePath(), true, error);
+            run.temporary_folder = p.make_private_folder(beside, true, error);
         if (run.temporary_folder.isEmpty())
             return false;
         intermediate = run.temporary_folder + "/" + INTERMEDIATE;
@@ -219,7 +221,7 @@ bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& 
     // converted image of its own (Auto, Normal) is known by the input's name: in Patcher Mode
     // it is the output, and Dummy Creator has no input.
     const QString input_name = intermediate == run.new_output ? run.output : run.input;
-    run.names = {{intermediate, input_name}, {run.new_output, run.output}, {run.output_folder, out.absolutePath()}};
+    run.names = {{intermediate, input_name}, {run.new_output, run.output}, {run.output_folder, beside}};
     run.steps = steps_of(run, intermediate);
     return true;
 }
@@ -237,13 +239,12 @@ bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Ru
     run.input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
     run.output = box_path(request.output);
     Run_Placement placement;
-    const QString refused = refusal(request, platform, placement);
+    const QString refused = refusal(request, platform, run.target, placement);
     if (!refused.isEmpty()) {
         view.tell(Message_Kind::Warning, refused);
         return false;
     }
-    run.output_existed = platform.file_facts(run.output).exists;
-    if (run.output_existed && !view.confirm(run.output + " already exists. Do you want to replace it?"))
+    if (run.target.exists && !view.confirm(run.output + " already exists. Do you want to replace it?"))
         return false;
     if (request.mode != MODE_DUMMY)
         view.tell(Message_Kind::Information, PATIENCE);

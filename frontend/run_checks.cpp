@@ -46,10 +46,10 @@ QString input_refusal(Platform& platform, const QString& input)
     return QString();
 }
 
-// What is wrong with the output's name and folder, or an empty text; storage tells of the
-// folder.
+// What is wrong with the output's name and folder, or an empty text; target is the file the
+// run writes, storage tells of its folder.
 QString output_refusal(Platform& platform, const Run_Request& request, const QString& input, const QString& output,
-                       Storage& storage)
+                       Output_Target& target, Storage& storage)
 {
     const QStringList parts = input.isEmpty() ? QStringList() : image_files(platform, input);
     for (const QString& part : parts) {
@@ -62,7 +62,11 @@ QString output_refusal(Platform& platform, const Run_Request& request, const QSt
     }
     if (platform.file_facts(output).folder)
         return output + " is a folder; choose a file name for the output.";
-    const QString folder = QFileInfo(output).absolutePath();
+    QString reason;
+    if (!platform.output_target(output, target, reason))
+        return "The output " + request.output.trimmed() + " " + reason + "; choose another name for the output.";
+    // The new file is put in place beside the file it replaces, where links lead.
+    const QString folder = QFileInfo(target.path).absolutePath();
     const File_Facts facts = platform.file_facts(folder);
     if (!facts.exists || !facts.folder)
         return "The folder " + folder + " of the output does not exist.";
@@ -107,7 +111,7 @@ bool box_number(const QString& text, quint32& value)
     return true;
 }
 
-QString refusal(const Run_Request& request, Platform& platform, Run_Placement& placement)
+QString refusal(const Run_Request& request, Platform& platform, Output_Target& target, Run_Placement& placement)
 {
     // Dummy Creator has no input, whatever the locked Input box still holds.
     const QString input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
@@ -137,7 +141,7 @@ QString refusal(const Run_Request& request, Platform& platform, Run_Placement& p
             return refused;
     }
     Storage out;
-    const QString refused = output_refusal(platform, request, input, output, out);
+    const QString refused = output_refusal(platform, request, input, output, target, out);
     if (!refused.isEmpty())
         return refused;
     Run_Sizes sizes;
@@ -147,6 +151,6 @@ QString refusal(const Run_Request& request, Platform& platform, Run_Placement& p
         sizes.converted = iso_size_estimate(platform, input);
         sizes.extracted = extracted_size(platform, input);
     }
-    return room_refusal(request.mode, sizes, QFileInfo(output).absolutePath(), out,
+    return room_refusal(request.mode, sizes, QFileInfo(target.path).absolutePath(), out,
                         platform.storage(platform.temporary_folder()), placement);
 }

@@ -16,5 +16,5 @@ QString box_path(const QString& text);
 bool box_number(const QString& text, quint32& value);
 
 // What keeps the request from running, as the message that tells the user, or an empty text;
-// placement says where the intermediate image goes.
-QString refusal(const Run_Request& request, Platform& platform, Run_Placement& placement);
+// target is the file the run writes, placement says where the intermediate image goes.
+QString refusal(const Run_Request& request, Platform& platform, Output_Target& target, Run_Placement& placement);

@@ -44,6 +44,8 @@ public:
     QMap<QString, File> files;                 // the files, by path
     QMap<QString, Storage> folders;            // the folders, by path
     QMap<QString, QString> others;             // files that are no regular file, and what they are
+    QMap<QString, QString> links;              // symbolic links, and where they lead
+    QMap<QString, QString> unreplaceable;      // files the user may not replace, and why
     QList<QPair<QString, QString>> same;       // pairs of paths that name one file
     std::function<void(const QString& entry)> on_log;  // called with each entry as it is logged
     QString replace_error;                     // replace_file fails with it when set
@@ -116,6 +118,14 @@ public:
         if (others.contains(path))
             return QByteArray();
         return files.value(path).bytes.left(bytes);
+    }
+
+    bool output_target(const QString& output, Output_Target& target, QString& error) override
+    {
+        target.path = links.value(output, output);
+        target.exists = files.contains(target.path);
+        error = unreplaceable.value(target.path);
+        return error.isEmpty();
     }
 
     bool same_file(const QString& a, const QString& b) override
