@@ -68,29 +68,51 @@ void finish(Conversion_Run& run, Run_Outcome outcome, QString message)
     run.view->run_ended({outcome, kind, message});
 }
 
-// The message of a successful run.
-QString done_message(const Conversion_Run& run)
+// A size as the result tells it: "512 bytes", or "1.5 GB (1500000000 bytes)".
+QString size_in_full(qint64 bytes)
+{
+    return bytes < 1000 * 1000 ? size_text(bytes) : size_text(bytes) + " (" + QString::number(bytes) + " bytes)";
+}
+
+// The hole that vintrel's step inserted, from the lines it wrote (Auto Mode: the start it
+// chose; Normal Mode: the Lba box's); false when they do not tell it.
+bool told_hole(const Conversion_Run& run, quint32& start, quint32& count)
+{
+    return (run.request.mode == MODE_AUTO ? told_number(run.lines, "^LBA selected : (\\d+)$", start)
+                                          : box_number(run.request.lba, start)) &&
+           told_number(run.lines, "^Finished inserting (\\d+) sectors", count);
+}
+
+// The message of a successful run; new_size is the size of the file written.
+QString done_message(const Conversion_Run& run, qint64 new_size)
 {
     if (run.request.mode == MODE_DUMMY) {
         quint32 bytes = 0;
         box_number(run.request.size, bytes);
-        const QString size = bytes < 1000 * 1000 ? size_text(bytes)
-                                                 : size_text(bytes) + " (" + QString::number(bytes) + " bytes)";
-        return "Done: the dummy file " + run.output + " of " + size + " was written.";
+        return "Done: the dummy file " + run.output + " of " + size_in_full(bytes) + " was written.";
     }
-    return "Done: SYSTEM.CNF now lies at sector 12231 of " + run.output +
-           (run.request.mode == MODE_PATCHER ? ", a patched copy of " + run.input + "." : QStringLiteral("."));
+    const QString done = "Done: SYSTEM.CNF now lies at sector 12231 of " + run.output;
+    if (run.request.mode == MODE_PATCHER)
+        return done + ", a patched copy of " + run.input + ".";
+    quint32 start = 0, count = 0;
+    if (!told_hole(run, start, count))
+        return done + ".";
+    const QString hole = count == 0 ? QStringLiteral("no sectors were inserted")
+                         : count == 1 ? QStringLiteral("1 sector of zeros was inserted at sector %1").arg(start)
+                                      : QStringLiteral("%1 sectors of zeros were inserted at sector %2").arg(count).arg(start);
+    return done + ": " + hole + ", and the new image is " + size_in_full(new_size) + ".";
 }
 
 // Every step has succeeded: the new file takes the output's name.
 void complete(Conversion_Run& run)
 {
     QString error;
+    const qint64 new_size = run.platform->file_facts(run.new_output).size;
     if (!run.platform->replace_file(run.new_output, run.target.path, error)) {
         finish(run, Run_Outcome::Failed, "The new file could not be put in place as " + run.output + ": " + error);
         return;
     }
-    finish(run, Run_Outcome::Done, done_message(run));
+    finish(run, Run_Outcome::Done, done_message(run, new_size));
 }
 
 // bin2iso's warnings as they hold for the output, once vintrel's step (whose lines the run
@@ -101,9 +123,7 @@ QStringList converter_warnings_in_output(Conversion_Run& run)
     if (run.request.mode != MODE_AUTO && run.request.mode != MODE_NORMAL)
         return run.converter_warnings;
     quint32 start = 0, count = 0;
-    const bool told = (run.request.mode == MODE_AUTO ? told_number(run.lines, "^LBA selected : (\\d+)$", start)
-                                                     : box_number(run.request.lba, start)) &&
-                      told_number(run.lines, "^Finished inserting (\\d+) sectors", count);
+    const bool told = told_hole(run, start, count);
     QStringList moved;
     for (const QString& line : run.converter_warnings) {
         // A line that lists sectors is one whose numbers a hole at sector 0 would change.
