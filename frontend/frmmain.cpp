@@ -38,8 +38,9 @@ const char* const DUMMY_FILTER = "All files (*)|*";
 const char* const QUIT_QUESTION = "A conversion is running. Cancel it and quit?";
 // Characters that a path box shows at least.
 constexpr int PATH_CHARACTERS = 36;
-// Lines that the details show at once.
+// Lines that the details show at once, and at the least where the screen is short.
 constexpr int DETAIL_LINES = 10;
+constexpr int DETAIL_LINES_AT_LEAST = 3;
 // Lines that the details keep.
 constexpr int DETAIL_LIMIT = 5000;
 
@@ -209,7 +210,11 @@ void frmmain::make_run_controls(QWidget* client)
     Text7->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Text7->setMaximumBlockCount(DETAIL_LIMIT);
     Text7->setFont(QFont("Monospace"));
-    Text7->setFixedHeight(Text7->fontMetrics().lineSpacing() * DETAIL_LINES + 2 * Text7->frameWidth() + 8);
+    // As tall as its lines, or shorter down to a few when the screen has no more room.
+    const int margins = 2 * Text7->frameWidth() + 8;
+    Text7->setMaximumHeight(Text7->fontMetrics().lineSpacing() * DETAIL_LINES + margins);
+    Text7->setMinimumHeight(Text7->fontMetrics().lineSpacing() * DETAIL_LINES_AT_LEAST + margins);
+    Text7->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     Text7->setVisible(false);
 }
 
@@ -233,6 +238,7 @@ void frmmain::lay_out(QWidget* client)
     grid->addWidget(Text7, 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
+    grid->setRowStretch(5, 1);
     const int path_width = fontMetrics().averageCharWidth() * PATH_CHARACTERS;
     Text1->setMinimumWidth(path_width);
     Text2->setMinimumWidth(path_width);
@@ -368,17 +374,24 @@ void frmmain::Command5_Click()
     Command5->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
     if (shown == Text7->isVisible())
         return;
-    // The window grows by the details and shrinks by them again, never past the screen.
+    // The window grows by the details and shrinks by them again, never past the screen (with
+    // its frame): there the details are shorter.
     const int spacing = centralWidget()->layout()->spacing();
-    const int change = Text7->height() + spacing;
+    const int change = (shown ? Text7->maximumHeight() : Text7->height()) + spacing;
     int height = this->height() + (shown ? change : -change);
     Text7->setVisible(shown);
     // The window's least size follows at once, so that it can shrink.
     centralWidget()->layout()->activate();
     layout()->activate();
-    if (const QScreen* s = screen())
-        height = qMin(height, s->availableGeometry().height());
-    resize(width(), qMax(height, minimumSizeHint().height()));
+    const QScreen* s = screen();
+    const int frame = frameGeometry().height() - this->height();
+    if (s != nullptr)
+        height = qMin(height, s->availableGeometry().height() - frame);
+    height = qMax(height, minimumSizeHint().height());
+    resize(width(), height);
+    // A window whose lower edge would pass the screen's moves up as far as it must.
+    if (s != nullptr && frameGeometry().top() + frame + height > s->availableGeometry().bottom() + 1)
+        move(frameGeometry().left(), qMax(s->availableGeometry().top(), s->availableGeometry().bottom() + 1 - frame - height));
 }
 
 void frmmain::Option_Click(qint16 mode)
