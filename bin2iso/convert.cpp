@@ -4,6 +4,7 @@
 #include "convert.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data_track.h"
@@ -46,7 +47,7 @@ bool copy_track(int in, const std::string& input, const char* output, const Plan
     printf("Converting %s (%s) to %s\n", input.c_str(), track_description(plan).c_str(), output);
     fflush(stdout);
     progress_start(track.end - track.start);
-    const bool copied = copy_data_track(in, track, plan.find_end, out.fd, output, tally, err);
+    const bool copied = copy_data_track(in, track, plan.find_end, out.fd, output, tally, err, !out.unsynced);
     progress_end();
     return copied;
 }
@@ -54,10 +55,16 @@ bool copy_track(int in, const std::string& input, const char* output, const Plan
 // Writes the new image: copied and mended, checked, its warnings gathered, committed under
 // the output's name; on failure nothing is left under it. Gives false with err.
 bool write_image(const std::string& input, const char* output, const Plan& plan, std::vector<std::string>& warnings,
-                 uint64_t& written, std::string* err)
+                 uint64_t& written, bool sync, std::string* err)
 {
     int in = -1;
     Output out;
+    out.unsynced = !sync;
+    struct stat taken;
+    if (!sync && lstat(output, &taken) == 0) {
+        *err = std::string(output) + " exists already; with --no-sync bin2iso writes only a new file";
+        return false;
+    }
     if (!output_is_free(input, plan.disc.files, output, err) || !open_track(plan.disc.tracks[plan.data], &in, err))
         return false;
     if (!open_output(output, out, err)) {
@@ -86,7 +93,7 @@ bool write_image(const std::string& input, const char* output, const Plan& plan,
 
 }  // namespace
 
-int convert_image(const char* input, const char* output)
+int convert_image(const char* input, const char* output, bool sync)
 {
     watch_interruptions();
     Plan plan;
@@ -94,7 +101,7 @@ int convert_image(const char* input, const char* output)
     uint64_t written = 0;
     std::string err;
     const bool ok = plan_conversion(input, output, plan, &err) && !interrupted() &&
-                    write_image(input, output, plan, warnings, written, &err);
+                    write_image(input, output, plan, warnings, written, sync, &err);
     remove_extract(plan.chd);
     if (!ok && interrupted()) {
         printf("Interrupted: %s was not written\n", output);

@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,9 +52,36 @@ bool open_output(const char* output, Output& o, std::string* err)
     return true;
 }
 
+namespace {
+
+// Gives the temporary file the target's name without syncing it, failing where the name is
+// taken: the image is read soon and deleted (the front-end's intermediate image), so its
+// trip to the disk is left to the kernel, or never made. Gives 0 or an errno value.
+int commit_unsynced(Pending_File& p)
+{
+    int rc = 0;
+    if (p.hidden.empty()) {
+        char proc[64];
+        snprintf(proc, sizeof proc, "/proc/self/fd/%d", p.fd);
+        rc = linkat(AT_FDCWD, proc, p.folder_fd, p.target.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : last_error();
+    } else {
+        rc = renameat2(p.folder_fd, p.hidden.c_str(), p.folder_fd, p.target.c_str(), RENAME_NOREPLACE) == 0
+                 ? 0 : last_error();
+        if (rc == 0)
+            p.hidden.clear();
+    }
+    if (rc == 0)
+        pending_discard(p);
+    return rc;
+}
+
+}  // namespace
+
 bool commit_output(const char* output, Output& o, std::string* err)
 {
-    const int rc = o.direct ? (close(o.fd) == 0 ? 0 : last_error()) : pending_commit(o.pending);
+    const int rc = o.direct     ? (close(o.fd) == 0 ? 0 : last_error())
+                   : o.unsynced ? commit_unsynced(o.pending)
+                                : pending_commit(o.pending);
     o.fd = -1;
     if (rc != 0) {
         *err = std::string("could not write ") + output + ": " + io_reason(rc);

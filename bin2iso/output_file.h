@@ -13,6 +13,7 @@ struct Output {
     Pending_File pending;
     int fd = -1;
     bool direct = false;  // written directly: not a regular file
+    bool unsynced = false;  // committed without a sync, under a name that must be new
 };
 
 // Refuses an output that is the input or one of the files it names (files); gives false
@@ -23,8 +24,9 @@ bool output_is_free(const std::string& input, const std::vector<std::string>& fi
 // Opens the output; gives false with err (a folder is refused).
 bool open_output(const char* output, Output& o, std::string* err);
 
-// Makes the output what it names: the temporary file synced and renamed into place, a device
-// closed; gives false with err.
+// Makes the output what it names: the temporary file synced and renamed into place (unsynced:
+// given the name without a sync, and only where nothing has it yet), a device closed; gives
+// false with err.
 bool commit_output(const char* output, Output& o, std::string* err);
 
 // Gives up the output: the temporary file goes, a device is closed.

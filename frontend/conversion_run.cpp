@@ -24,7 +24,8 @@ QList<Run_Step> steps_of(const Conversion_Run& run, const QString& intermediate)
         QStringList tool = {r.vintrel, r.mode == MODE_AUTO ? "a" : "n", intermediate, run.new_output};
         if (r.mode == MODE_NORMAL && box_number(r.lba, number))
             tool << QString::number(number);
-        return {{{r.converter, run.input, intermediate}, convert, true},
+        // The intermediate image is read at once and deleted: it need not reach the disk.
+        return {{{r.converter, "--no-sync", run.input, intermediate}, convert, true},
                 {tool, "Building " + run.output + " with vintrel"}};
     }
     case MODE_PATCHER:

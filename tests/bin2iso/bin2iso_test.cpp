@@ -926,11 +926,12 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
     const struct {
         std::vector<std::string> args;
         int status;
-    } usages[] = {{{s / "mode1.bin"}, 1}, {{}, 1}, {{"--help"}, 0}, {{"-h"}, 0}, {{s / "mode1.bin", s / "out.iso", "-h"}, 1}};
+    } usages[] = {{{s / "mode1.bin"}, 1}, {{}, 1}, {{"--help"}, 0}, {{"-h"}, 0}, {{s / "mode1.bin", s / "out.iso", "-h"}, 1},
+                  {{"--no-sync", s / "mode1.bin"}, 1}, {{s / "mode1.bin", "--no-sync", s / "out.iso"}, 1}};
     for (const auto& u : usages) {
         r = run_bin2iso(u.args);
         EXPECT_EQ(r.status, u.status) << u.args.size();
-        EXPECT_EQ(r.out.rfind("Usage: bin2iso INPUT OUTPUT\n", 0), 0u);
+        EXPECT_EQ(r.out.rfind("Usage: bin2iso [--no-sync] INPUT OUTPUT\n", 0), 0u);
     }
 }
 
@@ -958,4 +959,29 @@ TEST(Bin2iso, AnInterruptedConversionSaysSoAndEndsByTheSignal)
     EXPECT_LT(got, m.iso.size()) << "it stopped before the end";
     EXPECT_EQ(r.out, "Converting " + (s / "disc.bin") + " (2352-byte sectors, mode 2) to " + (s / "out.iso") +
                          "\nInterrupted: " + (s / "out.iso") + " was not written\n");
+}
+
+TEST(Bin2iso, WithoutTheSyncTheImageIsTheSameAndOnlyANewNameIsWritten)
+{
+    Scratch s;
+    const Master& m = master();
+    write_bytes(s / "disc.bin", wrap_raw(m.iso, Raw_Kind::Mode2_2352));
+    Run_Result r = run_bin2iso({"--no-sync", s / "disc.bin", s / "fast.iso"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(read_file(s / "fast.iso") == m.iso);
+    // Nothing else is left beside it: no temporary file.
+    size_t names = 0;
+    for (const auto& e : std::filesystem::directory_iterator(s.dir))
+        names += e.path().filename() == "disc.bin" || e.path().filename() == "fast.iso" ? 1 : 100;
+    EXPECT_EQ(names, 2u);
+    // An existing name, even a link that leads nowhere, is refused before anything is done.
+    write_text(s / "taken.iso", "taken");
+    ASSERT_EQ(symlink("nowhere.iso", (s / "dangling.iso").c_str()), 0);
+    for (const std::string name : {"taken.iso", "dangling.iso"}) {
+        r = run_bin2iso({"--no-sync", s / "disc.bin", s / name});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Error: " + (s / name) + " exists already; with --no-sync bin2iso writes only a new file\n");
+    }
+    EXPECT_EQ(read_file(s / "taken.iso"), std::vector<uint8_t>({'t', 'a', 'k', 'e', 'n'}));
+    EXPECT_FALSE(std::filesystem::exists(s / "nowhere.iso"));
 }

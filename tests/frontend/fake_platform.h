@@ -82,6 +82,9 @@ public:
             return 0;
         }
         Script script = scripts.value(name);
+        // bin2iso names its file last (after --no-sync, for an intermediate image).
+        if (name == "bin2iso")
+            script.writes = int(command.size()) - 1;
         // vintrel p and g name their file in the second place.
         if (name == "vintrel" && (command.value(1) == "p" || command.value(1) == "g"))
             script.writes = 2;
