@@ -444,6 +444,11 @@ TEST(Bin2iso, DamagedSectorsAreMendedWhereTheirParityCanAndNamedWhereItCannot)
                                      " in MOVIE.STR"
                                : "sector " + std::to_string(m.movie + 9) + " in MOVIE.STR, sector " + std::to_string(a + 4) +
                                      " in DATA/A.BIN")}},
+        {"one zeroed sector alone",
+         raw1,
+         [&](std::vector<uint8_t>& b) { std::fill(b.begin() + at(a + 4, 0), b.begin() + at(a + 5, 0), 0); },
+         {"Warning: 1 sector is damaged beyond repair and kept as read (unreadable: all zeros): sector " +
+          std::to_string(a + 4) + " in DATA/A.BIN"}},
         {"twelve unreadable sectors: the list stops after ten",
          raw2,
          [&](std::vector<uint8_t>& b) { std::fill(b.begin() + at(m.movie + 20, 0), b.begin() + at(m.movie + 32, 0), 0); },

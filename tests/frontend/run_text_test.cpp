@@ -137,6 +137,10 @@ private slots:
         QCOMPARE(box_path("file:///in/a%20b.cue"), QString("/in/a b.cue"));
         QCOMPARE(box_path("a.bin"), QDir::currentPath() + "/a.bin");
         QCOMPARE(box_path(" "), QString());
+        // The home folder, as a shell reads ~; another user's ~name is left as a name.
+        QCOMPARE(box_path(" ~/games/a.iso"), QDir::homePath() + "/games/a.iso");
+        QCOMPARE(box_path("~"), QDir::cleanPath(QDir::homePath()));
+        QCOMPARE(box_path("~other/a.iso"), QDir::currentPath() + "/~other/a.iso");
         QCOMPARE(qt_filter("CD images (*.cue *.bin)|*.cue *.bin|All files (*)|*"), QString("CD images (*.cue *.bin);;All files (*)"));
         QCOMPARE(qt_filter("Bin image (*.bin) |*.bin|Iso|*.iso"), QString("Bin image (*.bin);;Iso (*.iso)"));
     }
