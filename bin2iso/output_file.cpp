@@ -7,6 +7,7 @@
 
 #include "fileio/io.h"
 #include "fileio/paths.h"
+#include "fileio/replace_rights.h"
 
 bool output_is_free(const std::string& input, const std::vector<std::string>& files, const char* output,
                     std::string* err)
@@ -42,6 +43,13 @@ bool open_output(const char* output, Output& o, std::string* err)
             return false;
         }
         return true;
+    }
+    // A file that the user could not replace is refused now, not after the conversion.
+    Output_Name name;
+    std::string why;
+    if (resolve_output(output, name, nullptr) == 0 && may_replace(name, &why) != 0) {
+        *err = std::string(output) + " " + why;
+        return false;
     }
     const int rc = pending_create(output, o.pending);
     if (rc != 0) {

@@ -990,3 +990,24 @@ TEST(Bin2iso, WithoutTheSyncTheImageIsTheSameAndOnlyANewNameIsWritten)
     EXPECT_EQ(read_file(s / "taken.iso"), std::vector<uint8_t>({'t', 'a', 'k', 'e', 'n'}));
     EXPECT_FALSE(std::filesystem::exists(s / "nowhere.iso"));
 }
+
+TEST(Bin2iso, AFileTheUserCouldNotReplaceIsRefusedBeforeTheConversion)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a file of another user and run as nobody";
+    Scratch s;
+    ASSERT_EQ(chmod(s.dir.c_str(), 0755), 0);
+    write_bytes(s / "disc.bin", wrap_raw(master().iso, Raw_Kind::Mode1_2352));
+    ASSERT_EQ(chmod((s / "disc.bin").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((s / "shared").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((s / "shared").c_str(), 01777), 0);
+    const std::string out = s / "shared/root.iso";
+    write_text(out, "root's");
+    ASSERT_EQ(chmod(out.c_str(), 0666), 0);
+    const Run_Result r = run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      BIN2ISO_BINARY, s / "disc.bin", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: " + out + " belongs to another user in the shared folder " + (s / "shared") +
+                         ", where only its owner or the folder's may replace it\n");
+    EXPECT_EQ(read_file(out), std::vector<uint8_t>({'r', 'o', 'o', 't', '\'', 's'}));
+}
