@@ -137,10 +137,10 @@ QStringList converter_warnings_in_output(Conversion_Run& run)
             moved << line + " (sector numbers of the image bin2iso wrote, before vintrel inserted sectors)";
     }
     if (told && moved != run.converter_warnings)
-        run.view->add_details({QStringLiteral("In %1, the sectors of bin2iso's lines from sector %2 on lie %3 sectors later.")
+        run.view->add_details({QStringLiteral("In %1, the sectors of bin2iso's lines from sector %2 on lie %3 later.")
                                    .arg(run.output)
                                    .arg(start)
-                                   .arg(count)});
+                                   .arg(count == 1 ? QStringLiteral("1 sector") : QStringLiteral("%1 sectors").arg(count))});
     return moved;
 }
 
