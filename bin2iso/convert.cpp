@@ -4,6 +4,7 @@
 #include "convert.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data_track.h"
@@ -55,7 +56,7 @@ bool copy_track(int in, const std::string& input, const char* output, Plan& plan
     printf("Converting %s (%s) to %s\n", input.c_str(), track_description(plan).c_str(), output);
     fflush(stdout);
     progress_start(track.end - track.start);
-    const bool copied = copy_data_track(in, track, plan.find_end, out.fd, output, tally, err);
+    const bool copied = copy_data_track(in, track, plan.find_end, out.fd, output, tally, err, !out.unsynced);
     progress_end();
     return copied;
 }
@@ -72,12 +73,20 @@ bool volume_held(const std::string& input, const char* output, const Plan& plan,
 }
 
 // Writes the new image: copied and mended, checked, its warnings added to the plan's lines,
-// committed under the output's name; on failure nothing is left under it. Gives false with err.
-bool write_image(const std::string& input, const char* output, Plan& plan, uint64_t& written, std::string* err)
+// committed under the output's name (without a sync, and only as a new file, unless sync); on
+// failure nothing is left under it. Gives false with err.
+bool write_image(const std::string& input, const char* output, Plan& plan, uint64_t& written, bool sync,
+                 std::string* err)
 {
     int in = -1;
     Output out;
+    out.unsynced = !sync;
     Output_Name name;
+    struct stat taken;
+    if (!sync && lstat(output, &taken) == 0) {
+        *err = std::string(output) + " exists already; with --no-sync bin2iso writes only a new file";
+        return false;
+    }
     if (!open_track(plan.disc.tracks[plan.data], &in, err))
         return false;
     if (!output_is_free(input, plan.disc.files, in, output, &name, err) || !open_output(output, name, in, out, err)) {
@@ -110,14 +119,14 @@ bool write_image(const std::string& input, const char* output, Plan& plan, uint6
 
 }  // namespace
 
-int convert_image(const char* input, const char* output)
+int convert_image(const char* input, const char* output, bool sync)
 {
     watch_interruptions();
     Plan plan;
     uint64_t written = 0;
     std::string err;
     const bool ok = plan_conversion(input, output, plan, &err) && !interrupted() &&
-                    write_image(input, output, plan, written, &err);
+                    write_image(input, output, plan, written, sync, &err);
     remove_extract(plan.chd);
     if (!ok && interrupted()) {
         printf("Interrupted: %s was not written\n", output);

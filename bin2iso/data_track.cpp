@@ -46,6 +46,7 @@ struct Copy {
     std::string* err;
     std::unique_ptr<uint8_t[]> data;  // user data waiting to be written
     uint32_t waiting = 0;             // sectors of it
+    bool writeback = true;            // written data starts on its way to the disk at once
 };
 
 // Sets the error of a failed read of the input; gives false.
@@ -68,7 +69,8 @@ bool flush(Copy& c)
         return false;
     }
     // Writeback starts at once, so that the sync before the rename has little left to do.
-    sync_file_range(c.out, static_cast<off_t>(c.written), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
+    if (c.writeback)
+        sync_file_range(c.out, static_cast<off_t>(c.written), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
     c.written += bytes;
     c.waiting = 0;
     return true;
@@ -192,9 +194,10 @@ bool open_track(const Track& track, int* fd, std::string* err)
 }
 
 bool copy_data_track(int in, const Track& track, bool find_end, int out, const char* out_name, Tally& tally,
-                     std::string* err)
+                     std::string* err, bool writeback)
 {
-    Copy c{in, out, 0, track, out_name, tally, err, std::unique_ptr<uint8_t[]>(new uint8_t[BLOCK_SECTORS * USER_DATA]), 0};
+    Copy c{in, out, 0, track, out_name, tally, err, std::unique_ptr<uint8_t[]>(new uint8_t[BLOCK_SECTORS * USER_DATA]), 0,
+           writeback};
     if (track.sector_size == USER_DATA)
         return copy_plain(c);
     posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -41,7 +41,9 @@ bool open_track(const Track& track, int* fd, std::string* err);
 
 // Writes the user data of track's sectors, read from in, to out from its start on. With
 // find_end the track ends at its last sector that carries a data header with its own address
-// or at the end of its volume, whichever is later (what follows is counted in left_out). On failure gives false with err naming track's file or
-// out_name and the reason; an interruption stops it between two blocks, with false.
+// or at the end of its volume, whichever is later (what follows is counted in left_out). On
+// failure gives false with err naming track's file or out_name and the reason; an interruption
+// stops it between two blocks, with false. With writeback, the written data starts on its way
+// to the disk at once.
 bool copy_data_track(int in, const Track& track, bool find_end, int out, const char* out_name, Tally& tally,
-                     std::string* err);
+                     std::string* err, bool writeback = true);

@@ -6,12 +6,14 @@
 
 #include "fileio/io.h"
 #include "fileio/output.h"
+#include "fileio/replace_rights.h"
 
 bool output_is_free(const std::string& input, const std::vector<std::string>& files, int in, const char* output,
                     Output_Name* out, std::string* err)
 {
     std::string reason;
-    if (resolve_output(output, *out, &reason) != 0) {
+    // A file that the user could not replace is refused now, not after the conversion.
+    if (resolve_output(output, *out, &reason) != 0 || may_replace(*out, &reason) != 0) {
         *err = std::string(output) + " " + reason;
         return false;
     }
@@ -70,7 +72,9 @@ bool open_output(const char* output, Output_Name& out, int in, Output& o, std::s
 
 bool commit_output(const char* output, Output& o, std::string* err)
 {
-    const int rc = o.direct ? (close(o.fd) == 0 ? 0 : last_error()) : pending_commit(o.pending);
+    const int rc = o.direct     ? (close(o.fd) == 0 ? 0 : last_error())
+                   : o.unsynced ? pending_commit_new(o.pending)
+                                : pending_commit(o.pending);
     o.fd = -1;
     if (rc != 0) {
         *err = std::string("could not write ") + output + ": " + io_reason(rc);

@@ -14,6 +14,7 @@ struct Output {
     Pending_File pending;
     int fd = -1;
     bool direct = false;  // written directly: not a regular file
+    bool unsynced = false;  // committed without a sync, under a name that must be new
 };
 
 // Follows the output's name as cp follows it (into out) and refuses it when it is the input,
@@ -26,8 +27,9 @@ bool output_is_free(const std::string& input, const std::vector<std::string>& fi
 // input track's file (in) by then; gives false with err (a folder is refused).
 bool open_output(const char* output, Output_Name& out, int in, Output& o, std::string* err);
 
-// Makes the output what it names: the temporary file synced and renamed into place, a device
-// closed; gives false with err.
+// Makes the output what it names: the temporary file synced and renamed into place (unsynced:
+// given the name without a sync, and only where nothing has it yet), a device closed; gives
+// false with err.
 bool commit_output(const char* output, Output& o, std::string* err);
 
 // Gives up the output: the temporary file goes, a device is closed.

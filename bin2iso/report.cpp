@@ -175,7 +175,8 @@ std::vector<std::string> damage_warnings(const Tally& tally, int fd, const char*
         std::string line = "Warning: " + sectors_text(total) + (total == 1 ? " is" : " are") +
                            " damaged beyond repair and kept as read";
         if (tally.unreadable > 0)
-            line += " (" + std::to_string(tally.unreadable) + " of them unreadable: all zeros)";
+            line += total == 1 ? std::string(" (unreadable: all zeros)")
+                               : " (" + std::to_string(tally.unreadable) + " of them unreadable: all zeros)";
         lines.push_back(line + ": " + listed(tally.unrepaired, owners, mapped));
     }
     if (tally.form2.empty())

@@ -225,6 +225,24 @@ int pending_commit(Pending_File& p)
     return 0;
 }
 
+int pending_commit_new(Pending_File& p)
+{
+    int rc = 0;
+    if (p.hidden.empty()) {
+        char proc[64];
+        snprintf(proc, sizeof proc, "/proc/self/fd/%d", p.fd);
+        rc = linkat(AT_FDCWD, proc, p.folder_fd, p.target.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : last_error();
+    } else {
+        rc = renameat2(p.folder_fd, p.hidden.c_str(), p.folder_fd, p.target.c_str(), RENAME_NOREPLACE) == 0
+                 ? 0 : last_error();
+        if (rc == 0)
+            p.hidden.clear();
+    }
+    if (rc == 0)
+        pending_discard(p);
+    return rc;
+}
+
 void pending_discard(Pending_File& p)
 {
     if (!p.hidden.empty() && p.folder_fd >= 0)

@@ -37,6 +37,11 @@ void pending_remove_stale(const std::string& path);
 // and syncs the folder. Gives 0 or an errno value; on failure the file stays pending.
 int pending_commit(Pending_File& pending);
 
+// Gives the temporary file the target's name without syncing it, failing (EEXIST) where the
+// name is taken: for a file that is read soon and deleted, whose trip to the disk is left to
+// the kernel, or never made. Gives 0 or an errno value; on failure the file stays pending.
+int pending_commit_new(Pending_File& pending);
+
 // Removes the temporary file and closes what is open. Safe to call more than once.
 void pending_discard(Pending_File& pending);
 

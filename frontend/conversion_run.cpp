@@ -24,7 +24,8 @@ QList<Run_Step> steps_of(const Conversion_Run& run, const QString& intermediate)
         QStringList tool = {r.vintrel, r.mode == MODE_AUTO ? "a" : "n", intermediate, run.new_output};
         if (r.mode == MODE_NORMAL && box_number(r.lba, number))
             tool << QString::number(number);
-        return {{{r.converter, run.input, intermediate}, convert, true},
+        // The intermediate image is read at once and deleted: it need not reach the disk.
+        return {{{r.converter, "--no-sync", run.input, intermediate}, convert, true},
                 {tool, "Building " + run.output + " with vintrel"}};
     }
     case MODE_PATCHER:
@@ -56,11 +57,11 @@ void finish(Conversion_Run& run, Run_Outcome outcome, QString message)
     Message_Kind kind = Message_Kind::Information;
     if (outcome == Run_Outcome::Failed) {
         kind = Message_Kind::Critical;
-        if (run.output_existed)
+        if (run.target.exists)
             message += "\n\n" + run.output + " was left as it was.";
     } else if (outcome == Run_Outcome::Cancelled) {
         message = "The run was cancelled; " + run.output +
-                  (run.output_existed ? " was left as it was." : " was not written.");
+                  (run.target.exists ? " was left as it was." : " was not written.");
     } else if (!run.warnings.isEmpty()) {
         kind = Message_Kind::Warning;
         message += "\n\n" + run.warnings.join(QLatin1Char('\n'));
@@ -68,29 +69,51 @@ void finish(Conversion_Run& run, Run_Outcome outcome, QString message)
     run.view->run_ended({outcome, kind, message});
 }
 
-// The message of a successful run.
-QString done_message(const Conversion_Run& run)
+// A size as the result tells it: "512 bytes", or "1.5 GB (1500000000 bytes)".
+QString size_in_full(qint64 bytes)
+{
+    return bytes < 1000 * 1000 ? size_text(bytes) : size_text(bytes) + " (" + QString::number(bytes) + " bytes)";
+}
+
+// The hole that vintrel's step inserted, from the lines it wrote (Auto Mode: the start it
+// chose; Normal Mode: the Lba box's); false when they do not tell it.
+bool told_hole(const Conversion_Run& run, quint32& start, quint32& count)
+{
+    return (run.request.mode == MODE_AUTO ? told_number(run.lines, "^LBA selected : (\\d+)$", start)
+                                          : box_number(run.request.lba, start)) &&
+           told_number(run.lines, "^Finished inserting (\\d+) sectors", count);
+}
+
+// The message of a successful run; new_size is the size of the file written.
+QString done_message(const Conversion_Run& run, qint64 new_size)
 {
     if (run.request.mode == MODE_DUMMY) {
         quint32 bytes = 0;
         box_number(run.request.size, bytes);
-        const QString size = bytes < 1000 * 1000 ? size_text(bytes)
-                                                 : size_text(bytes) + " (" + QString::number(bytes) + " bytes)";
-        return "Done: the dummy file " + run.output + " of " + size + " was written.";
+        return "Done: the dummy file " + run.output + " of " + size_in_full(bytes) + " was written.";
     }
-    return "Done: SYSTEM.CNF now lies at sector 12231 of " + run.output +
-           (run.request.mode == MODE_PATCHER ? ", a patched copy of " + run.input + "." : QStringLiteral("."));
+    const QString done = "Done: SYSTEM.CNF now lies at sector 12231 of " + run.output;
+    if (run.request.mode == MODE_PATCHER)
+        return done + ", a patched copy of " + run.input + ".";
+    quint32 start = 0, count = 0;
+    if (!told_hole(run, start, count))
+        return done + ".";
+    const QString hole = count == 0 ? QStringLiteral("no sectors were inserted")
+                         : count == 1 ? QStringLiteral("1 sector of zeros was inserted at sector %1").arg(start)
+                                      : QStringLiteral("%1 sectors of zeros were inserted at sector %2").arg(count).arg(start);
+    return done + ": " + hole + ", and the new image is " + size_in_full(new_size) + ".";
 }
 
 // Every step has succeeded: the new file takes the output's name.
 void complete(Conversion_Run& run)
 {
     QString error;
-    if (!run.platform->replace_file(run.new_output, run.output, error)) {
+    const qint64 new_size = run.platform->file_facts(run.new_output).size;
+    if (!run.platform->replace_file(run.new_output, run.target.path, error)) {
         finish(run, Run_Outcome::Failed, "The new file could not be put in place as " + run.output + ": " + error);
         return;
     }
-    finish(run, Run_Outcome::Done, done_message(run));
+    finish(run, Run_Outcome::Done, done_message(run, new_size));
 }
 
 // bin2iso's warnings as they hold for the output, once vintrel's step (whose lines the run
@@ -101,9 +124,7 @@ QStringList converter_warnings_in_output(Conversion_Run& run)
     if (run.request.mode != MODE_AUTO && run.request.mode != MODE_NORMAL)
         return run.converter_warnings;
     quint32 start = 0, count = 0;
-    const bool told = (run.request.mode == MODE_AUTO ? told_number(run.lines, "^LBA selected : (\\d+)$", start)
-                                                     : box_number(run.request.lba, start)) &&
-                      told_number(run.lines, "^Finished inserting (\\d+) sectors", count);
+    const bool told = told_hole(run, start, count);
     QStringList moved;
     for (const QString& line : run.converter_warnings) {
         // A line that lists sectors is one whose numbers a hole at sector 0 would change.
@@ -116,10 +137,10 @@ QStringList converter_warnings_in_output(Conversion_Run& run)
             moved << line + " (sector numbers of the image bin2iso wrote, before vintrel inserted sectors)";
     }
     if (told && moved != run.converter_warnings)
-        run.view->add_details({QStringLiteral("In %1, the sectors of bin2iso's lines from sector %2 on lie %3 sectors later.")
+        run.view->add_details({QStringLiteral("In %1, the sectors of bin2iso's lines from sector %2 on lie %3 later.")
                                    .arg(run.output)
                                    .arg(start)
-                                   .arg(count)});
+                                   .arg(count == 1 ? QStringLiteral("1 sector") : QStringLiteral("%1 sectors").arg(count))});
     return moved;
 }
 
@@ -199,7 +220,9 @@ bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& 
 {
     Platform& p = *run.platform;
     const QFileInfo out(run.output);
-    run.output_folder = p.make_private_folder(out.absolutePath(), true, error);
+    // Beside the file the output's links lead to, where the new file is put in place.
+    const QString beside = QFileInfo(run.target.path).absolutePath();
+    run.output_folder = p.make_private_folder(beside, true, error);
     if (run.output_folder.isEmpty())
         return false;
     run.new_output = run.output_folder + "/" + out.fileName();
@@ -210,7 +233,7 @@ bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& 
             run.temporary_folder = p.make_private_folder(p.temporary_folder(), false, ignored);
         // Beside the output when the temporary folder cannot take it.
         if (run.temporary_folder.isEmpty())
-            run.temporary_folder = p.make_private_folder(out.absolutePath(), true, error);
+            run.temporary_folder = p.make_private_folder(beside, true, error);
         if (run.temporary_folder.isEmpty())
             return false;
         intermediate = run.temporary_folder + "/" + INTERMEDIATE;
@@ -219,7 +242,7 @@ bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& 
     // converted image of its own (Auto, Normal) is known by the input's name: in Patcher Mode
     // it is the output, and Dummy Creator has no input.
     const QString input_name = intermediate == run.new_output ? run.output : run.input;
-    run.names = {{intermediate, input_name}, {run.new_output, run.output}, {run.output_folder, out.absolutePath()}};
+    run.names = {{intermediate, input_name}, {run.new_output, run.output}, {run.output_folder, beside}};
     run.steps = steps_of(run, intermediate);
     return true;
 }
@@ -234,16 +257,15 @@ bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Ru
     run.platform = &platform;
     run.view = &view;
     run.request = request;
-    run.input = box_path(request.input);
+    run.input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
     run.output = box_path(request.output);
     Run_Placement placement;
-    const QString refused = refusal(request, platform, placement);
+    const QString refused = refusal(request, platform, run.target, placement);
     if (!refused.isEmpty()) {
         view.tell(Message_Kind::Warning, refused);
         return false;
     }
-    run.output_existed = platform.file_facts(run.output).exists;
-    if (run.output_existed && !view.confirm(run.output + " already exists. Do you want to replace it?"))
+    if (run.target.exists && !view.confirm(run.output + " already exists. Do you want to replace it?"))
         return false;
     if (request.mode != MODE_DUMMY)
         view.tell(Message_Kind::Information, PATIENCE);

@@ -27,9 +27,9 @@ struct Conversion_Run {
     Run_Request request;
     QString input;                 // the input image's path
     QString output;                // the output's path
-    bool output_existed = false;   // the output was there before the run
+    Output_Target target;          // the file it names, where its links lead, and whether it was there
     QString temporary_folder;      // private folder of the intermediate image, or empty
-    QString output_folder;         // private folder beside the output, or empty
+    QString output_folder;         // private folder beside the target, or empty
     QString new_output;            // the file that becomes the output, in output_folder
     QList<QPair<QString, QString>> names;  // private names, and what the user knows them as
     QList<Run_Step> steps;

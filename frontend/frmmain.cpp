@@ -34,11 +34,13 @@ const char* const TITLE = "Vintrel Windows Frontend";
 const char* const INPUT_FILTER =
     "CD images (*.cue *.bin *.img *.ccd *.chd *.iso)|*.cue *.bin *.img *.ccd *.chd *.iso|All files (*)|*";
 const char* const OUTPUT_FILTER = "Iso image (*.iso)|*.iso|All files (*)|*";
+const char* const DUMMY_FILTER = "All files (*)|*";
 const char* const QUIT_QUESTION = "A conversion is running. Cancel it and quit?";
 // Characters that a path box shows at least.
 constexpr int PATH_CHARACTERS = 36;
-// Lines that the details show at once.
+// Lines that the details show at once, and at the least where the screen is short.
 constexpr int DETAIL_LINES = 10;
+constexpr int DETAIL_LINES_AT_LEAST = 3;
 // Lines that the details keep.
 constexpr int DETAIL_LIMIT = 5000;
 
@@ -145,6 +147,9 @@ void frmmain::make_path_frames(QWidget* client)
 
     Command2 = make<QPushButton>(client, "Command2", "&Convert");
     Command2->setToolTip("Run the chosen mode (Enter)");
+    // The frames' mnemonics reach their boxes, not the Browse button last used in them.
+    Frame1->installEventFilter(this);
+    Frame2->installEventFilter(this);
 }
 
 void frmmain::make_options(QWidget* client)
@@ -188,6 +193,9 @@ void frmmain::make_run_controls(QWidget* client)
     Progress1->setFormat(QString());
     Command4 = make<QPushButton>(client, "Command4", "Cancel");
     Command4->setToolTip("Stop the run and remove what it has written so far (Esc)");
+    // Only Esc and a click cancel: the keyboard never rests on Cancel, so that no Enter or
+    // space meant for a notice or for Convert stops a run.
+    Command4->setFocusPolicy(Qt::NoFocus);
     Command5 = new QToolButton(client);
     Command5->setObjectName("Command5");
     Command5->setText("D&etails");
@@ -202,7 +210,11 @@ void frmmain::make_run_controls(QWidget* client)
     Text7->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Text7->setMaximumBlockCount(DETAIL_LIMIT);
     Text7->setFont(QFont("Monospace"));
-    Text7->setFixedHeight(Text7->fontMetrics().lineSpacing() * DETAIL_LINES + 2 * Text7->frameWidth() + 8);
+    // As tall as its lines, or shorter down to a few when the screen has no more room.
+    const int margins = 2 * Text7->frameWidth() + 8;
+    Text7->setMaximumHeight(Text7->fontMetrics().lineSpacing() * DETAIL_LINES + margins);
+    Text7->setMinimumHeight(Text7->fontMetrics().lineSpacing() * DETAIL_LINES_AT_LEAST + margins);
+    Text7->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     Text7->setVisible(false);
 }
 
@@ -226,6 +238,7 @@ void frmmain::lay_out(QWidget* client)
     grid->addWidget(Text7, 5, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
+    grid->setRowStretch(5, 1);
     const int path_width = fontMetrics().averageCharWidth() * PATH_CHARACTERS;
     Text1->setMinimumWidth(path_width);
     Text2->setMinimumWidth(path_width);
@@ -284,7 +297,8 @@ void frmmain::Form_Load()
 QString frmmain::show_dialog(bool save, const QString& proposed)
 {
     QString chosen;
-    const bool confirmed = save ? platform.show_save(this, proposed, OUTPUT_FILTER, chosen)
+    const bool confirmed = save ? platform.show_save(this, proposed, state.RunMode == 4 ? DUMMY_FILTER : OUTPUT_FILTER,
+                                                     chosen)
                                 : platform.show_open(this, proposed, CommonDialog1.Filter, chosen);
     return confirmed ? chosen : QString();
 }
@@ -335,6 +349,9 @@ void frmmain::Command2_Click()
 {
     if (running())
         return;
+    // The last run's outcome goes, so that a refusal or a No leaves no "Done" standing.
+    Label3->set_full_text(QString());
+    Progress1->reset();
     Run_Request request;
     request.mode = state.RunMode;
     request.input = Text1->text();
@@ -357,17 +374,24 @@ void frmmain::Command5_Click()
     Command5->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
     if (shown == Text7->isVisible())
         return;
-    // The window grows by the details and shrinks by them again, never past the screen.
+    // The window grows by the details and shrinks by them again, never past the screen (with
+    // its frame): there the details are shorter.
     const int spacing = centralWidget()->layout()->spacing();
-    const int change = Text7->height() + spacing;
+    const int change = (shown ? Text7->maximumHeight() : Text7->height()) + spacing;
     int height = this->height() + (shown ? change : -change);
     Text7->setVisible(shown);
     // The window's least size follows at once, so that it can shrink.
     centralWidget()->layout()->activate();
     layout()->activate();
-    if (const QScreen* s = screen())
-        height = qMin(height, s->availableGeometry().height());
-    resize(width(), qMax(height, minimumSizeHint().height()));
+    const QScreen* s = screen();
+    const int frame = frameGeometry().height() - this->height();
+    if (s != nullptr)
+        height = qMin(height, s->availableGeometry().height() - frame);
+    height = qMax(height, minimumSizeHint().height());
+    resize(width(), height);
+    // A window whose lower edge would pass the screen's moves up as far as it must.
+    if (s != nullptr && frameGeometry().top() + frame + height > s->availableGeometry().bottom() + 1)
+        move(frameGeometry().left(), qMax(s->availableGeometry().top(), s->availableGeometry().bottom() + 1 - frame - height));
 }
 
 void frmmain::Option_Click(qint16 mode)
@@ -434,12 +458,23 @@ void frmmain::keyPressEvent(QKeyEvent* event)
         QMainWindow::keyPressEvent(event);
         return;
     }
-    // Enter presses the button that has the focus, else Convert.
+    // Enter presses the button that has the focus, else Convert; during a run, nothing.
+    if (running())
+        return;
     auto* button = qobject_cast<QAbstractButton*>(focusWidget());
     if (button != nullptr && qobject_cast<QRadioButton*>(button) == nullptr && button->isEnabled())
         button->click();
     else if (Command2->isEnabled())
         Command2->click();
+}
+
+bool frmmain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut && (watched == Frame1 || watched == Frame2)) {
+        (watched == Frame1 ? Text1 : Text2)->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmmain::dragEnterEvent(QDragEnterEvent* event)

@@ -47,9 +47,11 @@ void frmmain::set_running(bool running)
     Command4->setEnabled(running);
     Progress1->setEnabled(running);
     enable_mode_boxes();
-    // During the run the keyboard is at Cancel; after it, back where it was.
+    // During the run the keyboard is at Details (Cancel takes none: Esc is its key); after
+    // it, back where it was.
     if (running) {
-        Command4->setFocus();
+        if (focusWidget() == nullptr || !focusWidget()->isEnabled())
+            Command5->setFocus();
     } else if (focus_before_run_ && focus_before_run_->isEnabled()) {
         focus_before_run_->setFocus();
     } else if (focusWidget() == nullptr || !focusWidget()->isEnabled() || focusWidget() == Command4) {

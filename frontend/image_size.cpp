@@ -125,7 +125,15 @@ QStringList image_files(Platform& platform, const QString& input)
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("cue"))
         return QStringList{input} + cue_files(platform, input);
+    const QString stem = info.path() + "/" + info.completeBaseName();
     if (suffix == QLatin1String("ccd"))
-        return {input, clone_image(input), info.path() + "/" + info.completeBaseName() + ".sub"};
-    return {input};
+        return {input, clone_image(input), stem + ".sub"};
+    if (is_chd(input))
+        return {input};
+    // bin2iso takes a cue sheet or CloneCD description beside a lone image as its layout,
+    // and with it every file the sheet names and the CloneCD subchannel file.
+    QStringList parts = {input, stem + ".cue", stem + ".ccd", stem + ".sub"};
+    if (platform.file_facts(stem + ".cue").exists)
+        parts += cue_files(platform, stem + ".cue");
+    return parts;
 }

@@ -16,5 +16,6 @@ qint64 iso_size_estimate(Platform& platform, const QString& input);
 qint64 extracted_size(Platform& platform, const QString& input);
 
 // The files that the input consists of: the input itself, the files a cue sheet names, the
-// .img and .sub of a CloneCD .ccd.
+// .img and .sub of a CloneCD .ccd; for a lone image the cue sheet, .ccd and .sub of its name
+// beside it (which bin2iso may take as its layout) and the files that cue sheet names.
 QStringList image_files(Platform& platform, const QString& input);

@@ -28,6 +28,13 @@ struct File_Facts {
     bool executable = false;  // a file that can be run
     qint64 size = 0;
     QString reason;  // why it cannot be read (or else run), when it exists and cannot
+    QString other;   // what it is when neither a regular file nor a folder ("a named pipe (FIFO)")
+};
+
+// An output name followed through its symbolic links as the programs follow them (as cp does).
+struct Output_Target {
+    QString path;         // the file that is written: the name itself, or where its links lead
+    bool exists = false;  // a file is there, to be replaced
 };
 
 // A folder's file system, as far as a run needs it.
@@ -60,11 +67,18 @@ public:
     // soon after; returns at once. Its ending is reported as any other.
     virtual void stop_program(Program_Id program) = 0;
 
-    // What the file system says of path.
+    // What the file system says of path; never opens it.
     virtual File_Facts file_facts(const QString& path) = 0;
 
-    // Up to bytes bytes from the start of a file; empty when it cannot be read.
+    // Up to bytes bytes from the start of a regular file; empty when it cannot be read or is
+    // no regular file (a pipe or a device is never waited for).
     virtual QByteArray read_start(const QString& path, qint64 bytes) = 0;
+
+    // Follows the output's name to the file that a run writes; gives false with error (the
+    // rest of a line that begins with the name: "is a symbolic link to X, which does not
+    // exist") when no run may write it: a link that must not be followed, something that is
+    // no regular file, or a file that this user could not write or replace.
+    virtual bool output_target(const QString& output, Output_Target& target, QString& error) = 0;
 
     // Whether two paths name the same existing file (by any path, links included).
     virtual bool same_file(const QString& a, const QString& b) = 0;
@@ -80,8 +94,10 @@ public:
     // Removes a private folder and everything in it.
     virtual void remove_private_folder(const QString& folder) = 0;
 
-    // Renames from over to in one step (both in one file system) and makes it durable;
-    // gives false with error set, leaving to as it was.
+    // Renames from (in a folder inside the folder of to) over to in one step and makes it
+    // durable; the new file takes the mode of the file it replaces (and its owner, when run
+    // as root). to is a target as output_target gave it. Gives false with error set, leaving
+    // to as it was.
     virtual bool replace_file(const QString& from, const QString& to, QString& error) = 0;
 
     // A modal message box with an OK button, the icon of kind, and detail below the prompt.

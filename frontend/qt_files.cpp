@@ -13,6 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileio/io.h"
+#include "fileio/output_name.h"
+#include "fileio/replace.h"
+#include "fileio/replace_rights.h"
+
 namespace {
 
 // Private folders are made under this name (with a dot before it when hidden).
@@ -45,13 +50,28 @@ void remove_abandoned(const QString& parent, const QString& prefix, const QHash<
         struct stat st;
         if (lstat(native(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
             continue;
-        const int fd = open(native(folder + "/" + LOCK_NAME).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd =
+            open(native(folder + "/" + LOCK_NAME).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
             QDir(folder).removeRecursively();
         close(fd);
     }
+}
+
+// What a file of mode is, when it is neither a regular file nor a folder; else empty.
+QString other_kind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return QString();
 }
 
 }  // namespace
@@ -65,6 +85,9 @@ File_Facts Qt_Platform::file_facts(const QString& path)
         return facts;
     facts.folder = info.isDir();
     facts.size = info.size();
+    struct stat st;
+    if (stat(native(path).constData(), &st) == 0)
+        facts.other = other_kind(st.st_mode);
     facts.readable = access(native(path).constData(), facts.folder ? R_OK | X_OK : R_OK) == 0;
     if (!facts.readable)
         facts.reason = reason();
@@ -76,10 +99,38 @@ File_Facts Qt_Platform::file_facts(const QString& path)
 
 QByteArray Qt_Platform::read_start(const QString& path, qint64 bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Without waiting: a pipe's open would wait for a writer, a device's for its medium.
+    const int fd = open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return QByteArray();
-    return file.read(bytes);
+    QFile file;
+    struct stat st;
+    QByteArray start;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        start = file.read(bytes);
+    file.close();
+    close(fd);
+    return start;
+}
+
+bool Qt_Platform::output_target(const QString& output, Output_Target& target, QString& error)
+{
+    // The rules of vintrel and bin2iso: links followed as cp follows them, and nothing
+    // replaced that the user could not write.
+    Output_Name out;
+    std::string reason;
+    if (resolve_output(native(output).constData(), out, &reason) != 0 || may_replace(out, &reason) != 0) {
+        error = QString::fromLocal8Bit(reason.c_str());
+        return false;
+    }
+    if (out.kind == Output_Kind::other) {
+        error = "is " + (S_ISDIR(out.st.st_mode) ? QStringLiteral("a folder") : other_kind(out.st.st_mode)) +
+                ", not a file";
+        return false;
+    }
+    target.path = QFile::decodeName(QByteArray::fromStdString(out.path));
+    target.exists = out.kind == Output_Kind::regular;
+    return true;
 }
 
 bool Qt_Platform::same_file(const QString& a, const QString& b)
@@ -139,15 +190,21 @@ void Qt_Platform::remove_private_folder(const QString& folder)
 
 bool Qt_Platform::replace_file(const QString& from, const QString& to, QString& error)
 {
-    if (rename(native(from).constData(), native(to).constData()) != 0) {
-        error = reason();
+    // The programs' own commit: the new file (in the run's private folder, itself in the
+    // target's folder) takes the old one's mode and owner, then its name, then lasts.
+    const QFileInfo target(to);
+    Pending_File pending;
+    pending.folder_fd = open(native(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    pending.fd = open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    pending.target = native(target.fileName()).toStdString();
+    pending.hidden = native(QDir(target.absolutePath()).relativeFilePath(from)).toStdString();
+    const int rc = pending.folder_fd < 0 || pending.fd < 0 ? last_error() : pending_commit(pending);
+    if (rc != 0) {
+        error = QString::fromLocal8Bit(io_reason(rc));
+        // The new file stays for the run's folder to go with it.
+        pending.hidden.clear();
+        pending_discard(pending);
         return false;
-    }
-    // The new name lasts through a crash once its folder is synced.
-    const int dir = open(native(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
     }
     return true;
 }

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+
+#include "window_watch.h"
 
 namespace {
 
@@ -61,6 +64,33 @@ QString breakable(const QString& text, const QWidget* parent)
     return result;
 }
 
+// Runs a modal dialog; one that another X client destroys is taken as cancelled, or its
+// exec would never return. Gives exec's result.
+int run_dialog(QDialog& dialog)
+{
+    const auto watch = watch_window_destroyed(&dialog, [d = QPointer<QDialog>(&dialog)] {
+        if (d)
+            d->reject();
+    });
+    return dialog.exec();
+}
+
+// The file dialog proposing proposed (a file's path selects it) with filter, opening or
+// saving; gives true with the chosen path.
+bool file_dialog(QWidget* parent, bool save, const QString& proposed, const QString& filter, QString& chosen)
+{
+    QFileDialog dialog(parent, QString(), proposed, filter);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Replacing a file is asked when the run starts, with the file then there.
+    if (save)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (run_dialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    chosen = dialog.selectedFiles().first();
+    return !chosen.isEmpty();
+}
+
 }  // namespace
 
 QString qt_filter(const QString& filter)
@@ -95,7 +125,7 @@ void Qt_Platform::message_box(QWidget* parent, Message_Kind kind, const QString&
     box.setInformativeText(detail);
     // File names and error lines can be copied from it.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box.exec();
+    run_dialog(box);
 }
 
 bool Qt_Platform::ask(QWidget* parent, const QString& question, const QString& title)
@@ -103,7 +133,7 @@ bool Qt_Platform::ask(QWidget* parent, const QString& question, const QString& t
     QMessageBox box(QMessageBox::Question, title, breakable(question, parent), QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return run_dialog(box) == QMessageBox::Yes;
 }
 
 void Qt_Platform::withdraw_dialogs()
@@ -115,14 +145,10 @@ void Qt_Platform::withdraw_dialogs()
 
 bool Qt_Platform::show_open(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen)
 {
-    chosen = QFileDialog::getOpenFileName(parent, QString(), proposed, qt_filter(filter));
-    return !chosen.isEmpty();
+    return file_dialog(parent, false, proposed, qt_filter(filter), chosen);
 }
 
 bool Qt_Platform::show_save(QWidget* parent, const QString& proposed, const QString& filter, QString& chosen)
 {
-    // Replacing a file is asked when the run starts, with the file then there.
-    chosen = QFileDialog::getSaveFileName(parent, QString(), proposed, qt_filter(filter), nullptr,
-                                          QFileDialog::DontConfirmOverwrite);
-    return !chosen.isEmpty();
+    return file_dialog(parent, true, proposed, qt_filter(filter), chosen);
 }

@@ -22,6 +22,7 @@ public:
     void stop_program(Program_Id program) override;
     File_Facts file_facts(const QString& path) override;
     QByteArray read_start(const QString& path, qint64 bytes) override;
+    bool output_target(const QString& output, Output_Target& target, QString& error) override;
     bool same_file(const QString& a, const QString& b) override;
     Storage storage(const QString& folder) override;
     QString make_private_folder(const QString& parent, bool hidden, QString& error) override;

@@ -39,15 +39,17 @@ QString input_refusal(Platform& platform, const QString& input)
         return "The input image " + input + " does not exist.";
     if (facts.folder)
         return input + " is a folder; choose the image in it as the input.";
+    if (!facts.other.isEmpty())
+        return "The input image " + input + " is " + facts.other + ", not a file; choose an image file as the input.";
     if (!facts.readable)
         return "The input image " + input + " cannot be read: " + facts.reason + ".";
     return QString();
 }
 
-// What is wrong with the output's name and folder, or an empty text; storage tells of the
-// folder.
+// What is wrong with the output's name and folder, or an empty text; target is the file the
+// run writes, storage tells of its folder.
 QString output_refusal(Platform& platform, const Run_Request& request, const QString& input, const QString& output,
-                       Storage& storage)
+                       Output_Target& target, Storage& storage)
 {
     const QStringList parts = input.isEmpty() ? QStringList() : image_files(platform, input);
     for (const QString& part : parts) {
@@ -60,7 +62,11 @@ QString output_refusal(Platform& platform, const Run_Request& request, const QSt
     }
     if (platform.file_facts(output).folder)
         return output + " is a folder; choose a file name for the output.";
-    const QString folder = QFileInfo(output).absolutePath();
+    QString reason;
+    if (!platform.output_target(output, target, reason))
+        return "The output " + request.output.trimmed() + " " + reason + "; choose another name for the output.";
+    // The new file is put in place beside the file it replaces, where links lead.
+    const QString folder = QFileInfo(target.path).absolutePath();
     const File_Facts facts = platform.file_facts(folder);
     if (!facts.exists || !facts.folder)
         return "The folder " + folder + " of the output does not exist.";
@@ -78,28 +84,37 @@ QString box_path(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QString();
-    const QString path = trimmed.startsWith(QLatin1String("file:")) ? QUrl(trimmed).toLocalFile() : trimmed;
+    QString path = trimmed.startsWith(QLatin1String("file:")) ? QUrl(trimmed).toLocalFile() : trimmed;
+    // The home folder, as a shell reads it.
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 bool box_number(const QString& text, quint32& value)
 {
-    const QString digits = text.trimmed();
-    if (digits.isEmpty() || digits.size() > 10)
+    QString digits = text.trimmed();
+    // A sign, as vintrel reads one; a minus would turn the number around modulo 2^32.
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    if (digits.isEmpty())
         return false;
-    for (const QChar c : digits)
+    qulonglong n = 0;
+    for (const QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
-    const qulonglong n = digits.toULongLong();
-    if (n > 4294967295ULL)
-        return false;
+        n = n * 10 + qulonglong(c.unicode() - '0');
+        if (n > 4294967295ULL)
+            return false;
+    }
     value = quint32(n);
     return true;
 }
 
-QString refusal(const Run_Request& request, Platform& platform, Run_Placement& placement)
+QString refusal(const Run_Request& request, Platform& platform, Output_Target& target, Run_Placement& placement)
 {
-    const QString input = box_path(request.input);
+    // Dummy Creator has no input, whatever the locked Input box still holds.
+    const QString input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
     const QString output = box_path(request.output);
     // The programs first: no entry of the user's can make up for a missing one.
     for (const QString& program : request.mode == MODE_DUMMY ? QStringList{request.vintrel}
@@ -126,7 +141,7 @@ QString refusal(const Run_Request& request, Platform& platform, Run_Placement& p
             return refused;
     }
     Storage out;
-    const QString refused = output_refusal(platform, request, input, output, out);
+    const QString refused = output_refusal(platform, request, input, output, target, out);
     if (!refused.isEmpty())
         return refused;
     Run_Sizes sizes;
@@ -136,6 +151,6 @@ QString refusal(const Run_Request& request, Platform& platform, Run_Placement& p
         sizes.converted = iso_size_estimate(platform, input);
         sizes.extracted = extracted_size(platform, input);
     }
-    return room_refusal(request.mode, sizes, QFileInfo(output).absolutePath(), out,
+    return room_refusal(request.mode, sizes, QFileInfo(target.path).absolutePath(), out,
                         platform.storage(platform.temporary_folder()), placement);
 }

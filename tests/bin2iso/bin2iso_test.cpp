@@ -581,6 +581,11 @@ TEST(Bin2iso, DamagedSectorsAreMendedWhereTheirParityCanAndNamedWhereItCannot)
          {"Warning: 3 sectors are damaged beyond repair and kept as read (3 of them unreadable: all zeros): sector " +
           std::to_string(m.sectors - 3) + " in no file, sector " + std::to_string(m.sectors - 2) + " in no file, sector " +
           std::to_string(m.sectors - 1) + " in no file"}},
+        {"one zeroed sector alone",
+         raw1,
+         [&](std::vector<uint8_t>& b) { std::fill(b.begin() + at(a + 4, 0), b.begin() + at(a + 5, 0), 0); },
+         {"Warning: 1 sector is damaged beyond repair and kept as read (unreadable: all zeros): sector " +
+          std::to_string(a + 4) + " in DATA/A.BIN"}},
         {"twelve unreadable sectors: the list stops after ten",
          raw2,
          [&](std::vector<uint8_t>& b) { std::fill(b.begin() + at(m.movie + 20, 0), b.begin() + at(m.movie + 32, 0), 0); },
@@ -1220,11 +1225,12 @@ TEST(Bin2iso, ErrorsAreOneLineAndLeaveNoPartialOutput)
     const struct {
         std::vector<std::string> args;
         int status;
-    } usages[] = {{{s / "mode1.bin"}, 1}, {{}, 1}, {{"--help"}, 0}, {{"-h"}, 0}, {{s / "mode1.bin", s / "out.iso", "-h"}, 1}};
+    } usages[] = {{{s / "mode1.bin"}, 1}, {{}, 1}, {{"--help"}, 0}, {{"-h"}, 0}, {{s / "mode1.bin", s / "out.iso", "-h"}, 1},
+                  {{"--no-sync", s / "mode1.bin"}, 1}, {{s / "mode1.bin", "--no-sync", s / "out.iso"}, 1}};
     for (const auto& u : usages) {
         r = run_bin2iso(u.args);
         EXPECT_EQ(r.status, u.status) << u.args.size();
-        EXPECT_EQ(r.out.rfind("Usage: bin2iso INPUT OUTPUT\n", 0), 0u);
+        EXPECT_EQ(r.out.rfind("Usage: bin2iso [--no-sync] INPUT OUTPUT\n", 0), 0u);
     }
 }
 
@@ -1252,4 +1258,50 @@ TEST(Bin2iso, AnInterruptedConversionSaysSoAndEndsByTheSignal)
     EXPECT_LT(got, m.iso.size()) << "it stopped before the end";
     EXPECT_EQ(r.out, "Converting " + (s / "disc.bin") + " (2352-byte sectors, mode 2) to " + (s / "out.iso") +
                          "\nInterrupted: " + (s / "out.iso") + " was not written\n");
+}
+
+TEST(Bin2iso, WithoutTheSyncTheImageIsTheSameAndOnlyANewNameIsWritten)
+{
+    Scratch s;
+    const Master& m = master();
+    write_bytes(s / "disc.bin", wrap_raw(m.iso, Raw_Kind::Mode2_2352));
+    Run_Result r = run_bin2iso({"--no-sync", s / "disc.bin", s / "fast.iso"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(read_file(s / "fast.iso") == m.iso);
+    // Nothing else is left beside it: no temporary file.
+    size_t names = 0;
+    for (const auto& e : std::filesystem::directory_iterator(s.dir))
+        names += e.path().filename() == "disc.bin" || e.path().filename() == "fast.iso" ? 1 : 100;
+    EXPECT_EQ(names, 2u);
+    // An existing name, even a link that leads nowhere, is refused before anything is done.
+    write_text(s / "taken.iso", "taken");
+    ASSERT_EQ(symlink("nowhere.iso", (s / "dangling.iso").c_str()), 0);
+    for (const std::string name : {"taken.iso", "dangling.iso"}) {
+        r = run_bin2iso({"--no-sync", s / "disc.bin", s / name});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Error: " + (s / name) + " exists already; with --no-sync bin2iso writes only a new file\n");
+    }
+    EXPECT_EQ(read_file(s / "taken.iso"), std::vector<uint8_t>({'t', 'a', 'k', 'e', 'n'}));
+    EXPECT_FALSE(std::filesystem::exists(s / "nowhere.iso"));
+}
+
+TEST(Bin2iso, AFileTheUserCouldNotReplaceIsRefusedBeforeTheConversion)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make a file of another user and run as nobody";
+    Scratch s;
+    ASSERT_EQ(chmod(s.dir.c_str(), 0755), 0);
+    write_bytes(s / "disc.bin", wrap_raw(master().iso, Raw_Kind::Mode1_2352));
+    ASSERT_EQ(chmod((s / "disc.bin").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((s / "shared").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((s / "shared").c_str(), 01777), 0);
+    const std::string out = s / "shared/root.iso";
+    write_text(out, "root's");
+    ASSERT_EQ(chmod(out.c_str(), 0666), 0);
+    const Run_Result r = run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      BIN2ISO_BINARY, s / "disc.bin", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Error: " + out + " belongs to another user in the shared folder " + (s / "shared") +
+                         ", where only its owner or the folder's may replace it\n");
+    EXPECT_EQ(read_file(out), std::vector<uint8_t>({'r', 'o', 'o', 't', '\'', 's'}));
 }

@@ -302,3 +302,44 @@ TEST(GuardCli, AnOutputLinkRepointedDuringTheRunIsNotFollowedToItsNewTarget)
         EXPECT_EQ(kind_of(out), 'l') << command;
     }
 }
+
+TEST(GuardCli, AFileTheUserCouldNotWriteOrReplaceIsRefusedBeforeTheRun)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make files of another user and run as nobody";
+    Scratch s;
+    ASSERT_EQ(chmod(s.dir.c_str(), 0755), 0);
+    sample(s / "src.iso");
+    ASSERT_EQ(chmod((s / "src.iso").c_str(), 0644), 0);
+    fs::create_directory(s / "open");
+    ASSERT_EQ(chmod((s / "open").c_str(), 0777), 0);
+    fs::create_directory(s / "shared");
+    ASSERT_EQ(chmod((s / "shared").c_str(), 01777), 0);
+    // Root's files: one nobody may not write, one it may write but, in a sticky folder, not replace.
+    const struct {
+        std::string out;
+        mode_t mode;
+        std::string reason;
+    } cases[] = {
+        {s / "open/root.iso", 0644, "cannot be written by you: Permission denied"},
+        {s / "shared/root.iso", 0666,
+         "belongs to another user in the shared folder " + (s / "shared") + ", where only its owner or the folder's may "
+         "replace it"},
+    };
+    for (const auto& c : cases)
+        for (const std::string command : {"a", "n", "g"}) {
+            write_text(c.out, "root's", c.mode);
+            ASSERT_EQ(chmod(c.out.c_str(), c.mode), 0);
+            std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", VINTREL_BINARY};
+            for (const std::string& a : command_args(command, s / "src.iso", c.out))
+                argv.push_back(a);
+            const Run_Result r = run_program(argv);
+            const std::string messages =
+                command == "g" ? "\nGenerating dummy file " + c.out + "\nSize : 5000 bytes\nPlease Wait...\n" : "";
+            EXPECT_EQ(r.out, messages + "Error: " + c.out + " " + c.reason + "\n") << command << " " << c.out;
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_EQ(read_text(c.out), "root's") << command;
+            const fs::path folder = fs::path(c.out).parent_path();
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "nothing left beside " << c.out;
+        }
+}

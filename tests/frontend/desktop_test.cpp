@@ -133,7 +133,7 @@ private slots:
         }
         fs::copy_file(BIN2ISO_BINARY, real_app + "/bin2iso");
         write_file(slow_app + "/bin2iso",
-                   "#!/bin/sh\nhead -c 1000000 /dev/zero > \"$2\"\nsleep 1000 &\necho $! > '" + child_pid +
+                   "#!/bin/sh\nfor out; do :; done\nhead -c 1000000 /dev/zero > \"$out\"\nsleep 1000 &\necho $! > '" + child_pid +
                        "'\nprintf '\\r 10%%  1.0 of 10.0 MiB  1.0 MiB/s'\nwait\n",
                    true);
     }

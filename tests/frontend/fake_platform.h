@@ -43,6 +43,9 @@ public:
     QHash<QString, Script> scripts;            // "bin2iso", "vintrel"
     QMap<QString, File> files;                 // the files, by path
     QMap<QString, Storage> folders;            // the folders, by path
+    QMap<QString, QString> others;             // files that are no regular file, and what they are
+    QMap<QString, QString> links;              // symbolic links, and where they lead
+    QMap<QString, QString> unreplaceable;      // files the user may not replace, and why
     QList<QPair<QString, QString>> same;       // pairs of paths that name one file
     std::function<void(const QString& entry)> on_log;  // called with each entry as it is logged
     QString replace_error;                     // replace_file fails with it when set
@@ -79,6 +82,9 @@ public:
             return 0;
         }
         Script script = scripts.value(name);
+        // bin2iso names its file last (after --no-sync, for an intermediate image).
+        if (name == "bin2iso")
+            script.writes = int(command.size()) - 1;
         // vintrel p and g name their file in the second place.
         if (name == "vintrel" && (command.value(1) == "p" || command.value(1) == "g"))
             script.writes = 2;
@@ -103,16 +109,26 @@ public:
         if (files.contains(path)) {
             const File& f = files[path];
             facts = {true, false, f.readable, f.executable, f.size < 0 ? f.bytes.size() : f.size,
-                     f.readable && f.executable ? QString() : "Permission denied"};
+                     f.readable && f.executable ? QString() : "Permission denied", others.value(path)};
         } else if (folders.contains(path)) {
-            facts = {true, true, true, false, 0, QString()};
+            facts = {true, true, true, false, 0, QString(), QString()};
         }
         return facts;
     }
 
     QByteArray read_start(const QString& path, qint64 bytes) override
     {
+        if (others.contains(path))
+            return QByteArray();
         return files.value(path).bytes.left(bytes);
+    }
+
+    bool output_target(const QString& output, Output_Target& target, QString& error) override
+    {
+        target.path = links.value(output, output);
+        target.exists = files.contains(target.path);
+        error = unreplaceable.value(target.path);
+        return error.isEmpty();
     }
 
     bool same_file(const QString& a, const QString& b) override

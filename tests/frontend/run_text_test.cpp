@@ -120,7 +120,8 @@ private slots:
             quint32 value;
         } cases[] = {{"0", true, 0},          {" 12231 ", true, 12231},     {"007", true, 7},
                      {"4294967295", true, 4294967295u}, {"4294967296", false, 0}, {"99999999999", false, 0},
-                     {"", false, 0},          {"-5", false, 0},             {"+5", false, 0},
+                     {"", false, 0},          {"-5", false, 0},             {"+5", true, 5},
+                     {" +0727\t", true, 727},   {"+", false, 0},              {"+-5", false, 0},
                      {"1 2", false, 0},       {"0x1F", false, 0},           {"\u0661", false, 0}};
         for (const auto& c : cases) {
             quint32 value = 12345;
@@ -136,6 +137,10 @@ private slots:
         QCOMPARE(box_path("file:///in/a%20b.cue"), QString("/in/a b.cue"));
         QCOMPARE(box_path("a.bin"), QDir::currentPath() + "/a.bin");
         QCOMPARE(box_path(" "), QString());
+        // The home folder, as a shell reads ~; another user's ~name is left as a name.
+        QCOMPARE(box_path(" ~/games/a.iso"), QDir::homePath() + "/games/a.iso");
+        QCOMPARE(box_path("~"), QDir::cleanPath(QDir::homePath()));
+        QCOMPARE(box_path("~other/a.iso"), QDir::currentPath() + "/~other/a.iso");
         QCOMPARE(qt_filter("CD images (*.cue *.bin)|*.cue *.bin|All files (*)|*"), QString("CD images (*.cue *.bin);;All files (*)"));
         QCOMPARE(qt_filter("Bin image (*.bin) |*.bin|Iso|*.iso"), QString("Bin image (*.bin);;Iso (*.iso)"));
     }
@@ -187,7 +192,13 @@ private slots:
         }
         QCOMPARE(image_files(p, "/in/game.cue"), QStringList({"/in/game.cue", "/in/raw.bin", "/in/m2.img", "/in/gone.bin"}));
         QCOMPARE(image_files(p, "/in/clone.ccd"), QStringList({"/in/clone.ccd", "/in/clone.img", "/in/clone.sub"}));
-        QCOMPARE(image_files(p, "/in/raw.bin"), QStringList({"/in/raw.bin"}));
+        // A lone image: with the descriptions bin2iso may find beside it, and what they name.
+        QCOMPARE(image_files(p, "/in/raw.bin"),
+                 QStringList({"/in/raw.bin", "/in/raw.cue", "/in/raw.ccd", "/in/raw.sub"}));
+        p.files["/in/raw.cue"] = {"FILE raw.bin BINARY\nFILE \"raw (2).bin\" BINARY\n", -1, true};
+        QCOMPARE(image_files(p, "/in/raw.bin"), QStringList({"/in/raw.bin", "/in/raw.cue", "/in/raw.ccd", "/in/raw.sub",
+                                                             "/in/raw.bin", "/in/raw (2).bin"}));
+        QCOMPARE(image_files(p, "/in/v5.chd"), QStringList({"/in/v5.chd"}));
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include "fileio/io.h"
 #include "fileio/output.h"
+#include "fileio/replace_rights.h"
 #include "fileio/progress.h"
 #include "fileio/replace.h"
 #include "ops/console.h"
@@ -97,7 +98,7 @@ bool make_dummy_file(Job_Settings job, std::string* err)
     // was there keeps its data under any other name it has.
     Output_Name out;
     std::string reason;
-    if (resolve_output(job.outname, out, &reason) != 0) {
+    if (resolve_output(job.outname, out, &reason) != 0 || may_replace(out, &reason) != 0) {
         *err = std::string("Error: ") + job.outname + " " + reason;
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "fileio/io.h"
 #include "fileio/output.h"
+#include "fileio/replace_rights.h"
 #include "disc/geometry.h"
 #include "disc/volume_map.h"
 #include "ops/checks.h"
@@ -23,7 +24,7 @@ namespace {
 bool check_new_image_name(const Job_Settings& job, Output_Name* out, std::string* err)
 {
     std::string reason;
-    if (resolve_output(job.outname, *out, &reason) != 0) {
+    if (resolve_output(job.outname, *out, &reason) != 0 || may_replace(*out, &reason) != 0) {
         *err = std::string("Error: ") + job.outname + " " + reason;
         return false;
     }
