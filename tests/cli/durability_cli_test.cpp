@@ -249,16 +249,17 @@ TEST(Durability, ADummyKilledWhereTheFileSystemCannotAllocateLeavesAnEmptyFile)
     Scratch s;
     const std::string dummy = s / "dummy.bin";
     // Without fallocate the zeros are written; the run is killed after the first block.
-    Started g = start_program({hooked_vintrel_path(), "g", dummy, "5000000"}, s / "g.txt",
-                              {std::string("LD_PRELOAD=") + NO_GROW_TRUNCATE, "VINTREL_HOOK=zeros:stop"});
+    std::vector<std::string> env = preloading(NO_GROW_TRUNCATE);
+    env.push_back("VINTREL_HOOK=zeros:stop");
+    Started g = start_program({hooked_vintrel_path(), "g", dummy, "5000000"}, s / "g.txt", env);
     ASSERT_TRUE(wait_until_stopped(g));
     kill(g.pid, SIGKILL);
     kill(g.pid, SIGCONT);
     EXPECT_EQ(wait_for(g).signal, SIGKILL);
     EXPECT_EQ(file_length(dummy), 0u) << "never a dummy of the wrong size";
     // The next run replaces it whole and removes what the killed one left.
-    Run_Result r = run_program({"/usr/bin/env", std::string("LD_PRELOAD=") + NO_GROW_TRUNCATE, vintrel_path(), "g",
-                                dummy, "5000000"});
+    const std::vector<std::string> preload = preloading(NO_GROW_TRUNCATE);
+    Run_Result r = run_program({"/usr/bin/env", preload[0], preload[1], vintrel_path(), "g", dummy, "5000000"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(file_length(dummy), 5000000u);
     EXPECT_TRUE(read_file(dummy) == std::vector<uint8_t>(5000000, 0));

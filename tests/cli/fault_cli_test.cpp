@@ -180,13 +180,11 @@ TEST(FaultCli, DamagedImagesAreRefusedByEveryCommand)
 
 TEST(FaultCli, AFileSystemThatWillNotGrowFilesByTruncationGetsTheZerosWritten)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a preloaded library cannot come before the AddressSanitizer runtime";
-#endif
     Scratch s;
     sample(s / "src.iso");
-    Run_Result r = run_program({"/usr/bin/env", std::string("LD_PRELOAD=") + NO_GROW_TRUNCATE, vintrel_path(), "n",
-                                s / "src.iso", s / "new.iso", "40"});
+    const std::vector<std::string> preload = preloading(NO_GROW_TRUNCATE);
+    Run_Result r = run_program({"/usr/bin/env", preload[0], preload[1], vintrel_path(), "n", s / "src.iso",
+                                s / "new.iso", "40"});
     ASSERT_EQ(r.status, 0) << r.out;
     Run_Result plain = run_vintrel({"n", s / "src.iso", s / "plain.iso", "40"});
     ASSERT_EQ(plain.status, 0) << plain.out;

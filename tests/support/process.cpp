@@ -124,6 +124,14 @@ Run_Result run_hooked_vintrel(const std::string& hook, const std::vector<std::st
     return run_program(argv);
 }
 
+std::vector<std::string> preloading(const char* library)
+{
+    const char* asan = getenv("ASAN_OPTIONS");
+    return {std::string("LD_PRELOAD=") + library,
+            "ASAN_OPTIONS=" + std::string(asan != nullptr && *asan != 0 ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0"};
+}
+
 Started start_program(const std::vector<std::string>& argv, const std::string& output,
                       const std::vector<std::string>& env)
 {

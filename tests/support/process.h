@@ -39,6 +39,10 @@ struct Started {
     std::string output;  // the file that takes its output
 };
 
+// The environment entries that preload library into a program under test: LD_PRELOAD, and
+// under AddressSanitizer the option that lets the library come before its runtime.
+std::vector<std::string> preloading(const char* library);
+
 // Starts argv[0] with argv; env entries ("NAME=VALUE") are added to its environment.
 Started start_program(const std::vector<std::string>& argv, const std::string& output,
                       const std::vector<std::string>& env = {});
