@@ -247,27 +247,20 @@ bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& 
     return true;
 }
 
-}  // namespace
-
-bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Run_Request& request)
+// The checks have ended with refused (empty when none): the run asks before replacing and
+// starts, or ends there.
+bool checked(Conversion_Run& run, const QString& refused, const Output_Target& target, const Run_Placement& placement)
 {
-    if (run.active)
-        return false;
-    run = Conversion_Run();
-    run.platform = &platform;
-    run.view = &view;
-    run.request = request;
-    run.input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
-    run.output = box_path(request.output);
-    Run_Placement placement;
-    const QString refused = refusal(request, platform, run.target, placement);
+    Run_View& view = *run.view;
+    run.checking = false;
+    run.target = target;
     if (!refused.isEmpty()) {
         view.tell(Message_Kind::Warning, refused);
         return false;
     }
     if (run.target.exists && !view.confirm(run.output + " already exists. Do you want to replace it?"))
         return false;
-    if (request.mode != MODE_DUMMY)
+    if (run.request.mode != MODE_DUMMY)
         view.tell(Message_Kind::Information, PATIENCE);
     // The window may have been closed while it asked or told.
     if (view.closing())
@@ -282,6 +275,47 @@ bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Ru
     view.run_started();
     start_step(run, 0);
     return true;
+}
+
+}  // namespace
+
+bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Run_Request& request)
+{
+    if (run.active || run.checking)
+        return false;
+    const quint64 checks = run.checks + 1;
+    run = Conversion_Run();
+    run.checks = checks;
+    run.platform = &platform;
+    run.view = &view;
+    run.request = request;
+    run.input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
+    run.output = box_path(request.output);
+    run.checking = true;
+    view.checks_begun();
+    Conversion_Run* r = &run;
+    Platform* p = &platform;
+    platform.in_background(view.owner(), [r, p, request, checks]() -> std::function<void()> {
+        // Only the request's copy and the platform's file queries here: this is not the
+        // window's thread.
+        Output_Target target;
+        Run_Placement placement;
+        const QString refused = refusal(request, *p, target, placement);
+        return [r, refused, target, placement, checks] {
+            // Checks dropped meanwhile (the window closing) are answered by nobody.
+            if (!r->checking || r->checks != checks)
+                return;
+            const bool started = checked(*r, refused, target, placement);
+            r->view->checks_ended(started);
+        };
+    });
+    return true;
+}
+
+void drop_checks(Conversion_Run& run)
+{
+    run.checking = false;
+    ++run.checks;
 }
 
 void cancel_run(Conversion_Run& run)

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "background.h"
 #include "fileio/io.h"
 #include "fileio/output_name.h"
 #include "fileio/replace.h"
@@ -154,6 +155,11 @@ Storage Qt_Platform::storage(const QString& folder)
         s.reason = reason();
     s.free = QStorageInfo(folder).bytesAvailable();
     return s;
+}
+
+void Qt_Platform::in_background(QObject* context, std::function<std::function<void()>()> work)
+{
+    run_in_background(context, std::move(work));
 }
 
 QString Qt_Platform::make_private_folder(const QString& parent, bool hidden, QString& error)

@@ -25,6 +25,7 @@ public:
     bool output_target(const QString& output, Output_Target& target, QString& error) override;
     bool same_file(const QString& a, const QString& b) override;
     Storage storage(const QString& folder) override;
+    void in_background(QObject* context, std::function<std::function<void()>()> work) override;
     QString make_private_folder(const QString& parent, bool hidden, QString& error) override;
     void remove_private_folder(const QString& folder) override;
     bool replace_file(const QString& from, const QString& to, QString& error) override;
