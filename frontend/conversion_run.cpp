@@ -104,16 +104,25 @@ QString done_message(const Conversion_Run& run, qint64 new_size)
     return done + ": " + hole + ", and the new image is " + size_in_full(new_size) + ".";
 }
 
-// Every step has succeeded: the new file takes the output's name.
+// Every step has succeeded: the new file takes the output's name, away from the window's
+// thread (the rename and its sync may wait on a stuck mount); the run ends once it has.
 void complete(Conversion_Run& run)
 {
-    QString error;
-    const qint64 new_size = run.platform->file_facts(run.new_output).size;
-    if (!run.platform->replace_file(run.new_output, run.target.path, error)) {
-        finish(run, Run_Outcome::Failed, "The new file could not be put in place as " + run.output + ": " + error);
-        return;
-    }
-    finish(run, Run_Outcome::Done, done_message(run, new_size));
+    Conversion_Run* r = &run;
+    Platform* p = run.platform;
+    const QString from = run.new_output;
+    const QString to = run.target.path;
+    p->in_background(run.view->owner(), [r, p, from, to]() -> std::function<void()> {
+        const qint64 new_size = p->file_facts(from).size;
+        QString error;
+        const bool placed = p->replace_file(from, to, error);
+        return [r, new_size, placed, error] {
+            if (!placed)
+                finish(*r, Run_Outcome::Failed, "The new file could not be put in place as " + r->output + ": " + error);
+            else
+                finish(*r, Run_Outcome::Done, done_message(*r, new_size));
+        };
+    });
 }
 
 // bin2iso's warnings as they hold for the output, once vintrel's step (whose lines the run
@@ -191,10 +200,13 @@ void program_ended(Conversion_Run& run, int status)
         run.converter_warnings += warnings;
     else
         run.warnings += converter_warnings_in_output(run) + warnings;
-    if (run.step + 1 < run.steps.size())
+    if (run.step + 1 < run.steps.size()) {
         start_step(run, run.step + 1);
-    else
+    } else {
+        // No program is left to stop: Cancel now waits for the file to be put in place.
+        run.program = 0;
         complete(run);
+    }
 }
 
 void start_step(Conversion_Run& run, int step)
@@ -320,7 +332,7 @@ void drop_checks(Conversion_Run& run)
 
 void cancel_run(Conversion_Run& run)
 {
-    if (!run.active || run.cancelling)
+    if (!run.active || run.cancelling || run.program == 0)
         return;
     run.cancelling = true;
     run.view->show_cancelling();

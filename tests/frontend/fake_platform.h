@@ -56,6 +56,7 @@ public:
     int turns = 0;                             // turns of the event loop that programs took
     bool threaded = false;                     // background work on threads of its own, else at once
     QString stuck;                             // file_facts of this path waits until release()
+    bool stuck_on_replace = false;             // replace_file onto it waits instead
 
     // Lets the file checks that wait on the stuck path go on.
     void release()
@@ -125,12 +126,8 @@ public:
 
     File_Facts file_facts(const QString& path) override
     {
-        if (!stuck.isEmpty() && path == stuck) {
-            std::unique_lock<std::mutex> lock(stuck_mutex);
-            ++waiting;
-            stuck_wait.wait(lock, [this] { return released; });
-            --waiting;
-        }
+        if (!stuck_on_replace)
+            wait_if_stuck(path);
         File_Facts facts;
         if (files.contains(path)) {
             const File& f = files[path];
@@ -201,6 +198,8 @@ public:
 
     bool replace_file(const QString& from, const QString& to, QString& error) override
     {
+        if (stuck_on_replace)
+            wait_if_stuck(to);
         note("replace " + from + " -> " + to);
         if (!replace_error.isEmpty()) {
             error = replace_error;
@@ -275,6 +274,17 @@ private:
     bool released = false;
     int waiting = 0;             // file checks waiting on the stuck path
     int made_folders = 0;
+
+    // Waits until release() when path is the stuck one.
+    void wait_if_stuck(const QString& path)
+    {
+        if (stuck.isEmpty() || path != stuck)
+            return;
+        std::unique_lock<std::mutex> lock(stuck_mutex);
+        ++waiting;
+        stuck_wait.wait(lock, [this] { return released; });
+        --waiting;
+    }
 
     // One turn of a program: its next piece of output, or its end.
     void turn(Program_Id id)
