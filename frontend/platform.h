@@ -88,7 +88,8 @@ public:
     virtual Storage storage(const QString& folder) = 0;
 
     // Runs work away from the window's thread, where it may call file_facts, read_start,
-    // output_target, same_file, storage and temporary_folder (each may wait on a stuck mount),
+    // output_target, same_file, storage, temporary_folder, make_private_folder,
+    // remove_private_folder and replace_file (each may wait on a stuck mount),
     // then runs the step work gives back on context's thread unless context is gone by then.
     virtual void in_background(QObject* context, std::function<std::function<void()>()> work) = 0;
 

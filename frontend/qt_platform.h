@@ -7,6 +7,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform.h"
 
@@ -56,6 +57,7 @@ private:
     Program_Id next_id_ = 1;
     std::map<Program_Id, std::unique_ptr<Child>> children_;
     QHash<QString, int> folder_locks_;  // the lock held in each private folder made
+    std::mutex folder_locks_mutex_;     // guards folder_locks_: folders are made and removed away from the window's thread
 };
 
 // The dialog filter list "description|pattern|description|pattern" in Qt's form.

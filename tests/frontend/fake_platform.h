@@ -55,8 +55,8 @@ public:
     bool hold_questions = false;               // a question stays open until withdrawn (then No)
     int turns = 0;                             // turns of the event loop that programs took
     bool threaded = false;                     // background work on threads of its own, else at once
-    QString stuck;                             // file_facts of this path waits until release()
-    bool stuck_on_replace = false;             // replace_file onto it waits instead
+    QString stuck;                             // a call of stuck_in on this path waits until release()
+    QString stuck_in = "file_facts";           // file_facts, make_private_folder or replace_file
 
     // Lets the file checks that wait on the stuck path go on.
     void release()
@@ -126,8 +126,7 @@ public:
 
     File_Facts file_facts(const QString& path) override
     {
-        if (!stuck_on_replace)
-            wait_if_stuck(path);
+        wait_if_stuck("file_facts", path);
         File_Facts facts;
         if (files.contains(path)) {
             const File& f = files[path];
@@ -172,11 +171,13 @@ public:
         }
         // At once, so that the tests read the form's answer as soon as they asked.
         const std::function<void()> step = work();
-        step();
+        if (step)
+            step();
     }
 
     QString make_private_folder(const QString& parent, bool hidden, QString& error) override
     {
+        wait_if_stuck("make_private_folder", parent);
         if (!folders.value(parent).writable) {
             error = "cannot make a folder in " + parent + ": Permission denied";
             return QString();
@@ -198,8 +199,7 @@ public:
 
     bool replace_file(const QString& from, const QString& to, QString& error) override
     {
-        if (stuck_on_replace)
-            wait_if_stuck(to);
+        wait_if_stuck("replace_file", to);
         note("replace " + from + " -> " + to);
         if (!replace_error.isEmpty()) {
             error = replace_error;
@@ -275,10 +275,10 @@ private:
     int waiting = 0;             // file checks waiting on the stuck path
     int made_folders = 0;
 
-    // Waits until release() when path is the stuck one.
-    void wait_if_stuck(const QString& path)
+    // Waits until release() when the call and path are the stuck ones.
+    void wait_if_stuck(const QString& call, const QString& path)
     {
-        if (stuck.isEmpty() || path != stuck)
+        if (stuck.isEmpty() || path != stuck || call != stuck_in)
             return;
         std::unique_lock<std::mutex> lock(stuck_mutex);
         ++waiting;
