@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t POLYNOMIAL = 0xD8018001;
 
 // Bytes taken per step of the sliced loop.
-constexpr size_t SLICE = 8;
+constexpr size_t SLICE = 16;
 
 using Tables = std::array<std::array<uint32_t, 256>, SLICE>;
 
@@ -39,10 +39,14 @@ uint32_t edc_update(uint32_t edc, const uint8_t* data, size_t n)
 {
     const auto& t = TABLES;
     for (; n >= SLICE; n -= SLICE, data += SLICE) {
-        const uint32_t lo = edc ^ read_le32(data);
-        const uint32_t hi = read_le32(data + 4);
-        edc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        const uint32_t a = edc ^ read_le32(data);
+        const uint32_t b = read_le32(data + 4);
+        const uint32_t c = read_le32(data + 8);
+        const uint32_t d = read_le32(data + 12);
+        edc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+              t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+              t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+              t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
     }
     for (; n > 0; --n, ++data)
         edc = (edc >> 8) ^ t[0][(edc ^ *data) & 0xFF];

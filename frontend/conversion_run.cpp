@@ -38,21 +38,31 @@ QList<Run_Step> steps_of(const Conversion_Run& run, const QString& intermediate)
     }
 }
 
-// Removes the run's private folders.
-void clean_up(Conversion_Run& run)
+// Removes folders away from the window's thread (a removal may wait on a stuck mount), then
+// runs then, if any, on it.
+void remove_folders(Conversion_Run& run, const QStringList& folders, std::function<void()> then)
 {
-    for (QString* folder : {&run.temporary_folder, &run.output_folder}) {
-        if (!folder->isEmpty())
-            run.platform->remove_private_folder(*folder);
-        folder->clear();
-    }
+    Platform* p = run.platform;
+    p->in_background(run.view->owner(), [p, folders, then]() -> std::function<void()> {
+        for (const QString& folder : folders)
+            if (!folder.isEmpty())
+                p->remove_private_folder(folder);
+        return then;
+    });
 }
 
-// Ends the run: its folders go, and the view is told how it ended.
+// Removes the run's private folders, then runs then.
+void clean_up(Conversion_Run& run, std::function<void()> then)
+{
+    const QStringList folders = {run.temporary_folder, run.output_folder};
+    run.temporary_folder.clear();
+    run.output_folder.clear();
+    remove_folders(run, folders, std::move(then));
+}
+
+// Ends the run: its folders go, then the view is told how it ended.
 void finish(Conversion_Run& run, Run_Outcome outcome, QString message)
 {
-    clean_up(run);
-    run.active = false;
     run.program = 0;
     Message_Kind kind = Message_Kind::Information;
     if (outcome == Run_Outcome::Failed) {
@@ -66,7 +76,12 @@ void finish(Conversion_Run& run, Run_Outcome outcome, QString message)
         kind = Message_Kind::Warning;
         message += "\n\n" + run.warnings.join(QLatin1Char('\n'));
     }
-    run.view->run_ended({outcome, kind, message});
+    Conversion_Run* r = &run;
+    const Run_Report report = {outcome, kind, message};
+    clean_up(run, [r, report] {
+        r->active = false;
+        r->view->run_ended(report);
+    });
 }
 
 // A size as the result tells it: "512 bytes", or "1.5 GB (1500000000 bytes)".
@@ -104,16 +119,25 @@ QString done_message(const Conversion_Run& run, qint64 new_size)
     return done + ": " + hole + ", and the new image is " + size_in_full(new_size) + ".";
 }
 
-// Every step has succeeded: the new file takes the output's name.
+// Every step has succeeded: the new file takes the output's name, away from the window's
+// thread (the rename and its sync may wait on a stuck mount); the run ends once it has.
 void complete(Conversion_Run& run)
 {
-    QString error;
-    const qint64 new_size = run.platform->file_facts(run.new_output).size;
-    if (!run.platform->replace_file(run.new_output, run.target.path, error)) {
-        finish(run, Run_Outcome::Failed, "The new file could not be put in place as " + run.output + ": " + error);
-        return;
-    }
-    finish(run, Run_Outcome::Done, done_message(run, new_size));
+    Conversion_Run* r = &run;
+    Platform* p = run.platform;
+    const QString from = run.new_output;
+    const QString to = run.target.path;
+    p->in_background(run.view->owner(), [r, p, from, to]() -> std::function<void()> {
+        const qint64 new_size = p->file_facts(from).size;
+        QString error;
+        const bool placed = p->replace_file(from, to, error);
+        return [r, new_size, placed, error] {
+            if (!placed)
+                finish(*r, Run_Outcome::Failed, "The new file could not be put in place as " + r->output + ": " + error);
+            else
+                finish(*r, Run_Outcome::Done, done_message(*r, new_size));
+        };
+    });
 }
 
 // bin2iso's warnings as they hold for the output, once vintrel's step (whose lines the run
@@ -191,10 +215,13 @@ void program_ended(Conversion_Run& run, int status)
         run.converter_warnings += warnings;
     else
         run.warnings += converter_warnings_in_output(run) + warnings;
-    if (run.step + 1 < run.steps.size())
+    if (run.step + 1 < run.steps.size()) {
         start_step(run, run.step + 1);
-    else
+    } else {
+        // No program is left to stop: Cancel now waits for the file to be put in place.
+        run.program = 0;
         complete(run);
+    }
 }
 
 void start_step(Conversion_Run& run, int step)
@@ -215,29 +242,40 @@ void start_step(Conversion_Run& run, int step)
         finish(run, Run_Outcome::Failed, s.text + " could not start: " + error);
 }
 
-// Makes the run's private folders and names its files; false with error set.
-bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& error)
+// The private folders of a run, or why one could not be made.
+struct Private_Folders {
+    QString output;     // beside the file the output's links lead to
+    QString temporary;  // of the intermediate image, when the mode makes one
+    QString error;
+};
+
+// Makes the private folders, away from the window's thread: beside the output, and for an
+// intermediate image in the temporary folder when it goes there, else beside the output.
+Private_Folders make_private_folders(Platform& p, const QString& beside, bool intermediate, bool in_temporary)
 {
-    Platform& p = *run.platform;
-    const QFileInfo out(run.output);
-    // Beside the file the output's links lead to, where the new file is put in place.
-    const QString beside = QFileInfo(run.target.path).absolutePath();
-    run.output_folder = p.make_private_folder(beside, true, error);
-    if (run.output_folder.isEmpty())
+    Private_Folders made;
+    made.output = p.make_private_folder(beside, true, made.error);
+    if (made.output.isEmpty() || !intermediate)
+        return made;
+    QString ignored;
+    if (in_temporary)
+        made.temporary = p.make_private_folder(p.temporary_folder(), false, ignored);
+    if (made.temporary.isEmpty())
+        made.temporary = p.make_private_folder(beside, true, made.error);
+    return made;
+}
+
+// Takes the folders made for the run and names its files; false when one is missing.
+bool name_files(Conversion_Run& run, const Private_Folders& made)
+{
+    run.output_folder = made.output;
+    run.temporary_folder = made.temporary;
+    const bool has_intermediate = run.request.mode == MODE_AUTO || run.request.mode == MODE_NORMAL;
+    if (run.output_folder.isEmpty() || (has_intermediate && run.temporary_folder.isEmpty()))
         return false;
-    run.new_output = run.output_folder + "/" + out.fileName();
-    QString intermediate = run.new_output;
-    if (run.request.mode == MODE_AUTO || run.request.mode == MODE_NORMAL) {
-        QString ignored;
-        if (placement.intermediate_in_temporary)
-            run.temporary_folder = p.make_private_folder(p.temporary_folder(), false, ignored);
-        // Beside the output when the temporary folder cannot take it.
-        if (run.temporary_folder.isEmpty())
-            run.temporary_folder = p.make_private_folder(beside, true, error);
-        if (run.temporary_folder.isEmpty())
-            return false;
-        intermediate = run.temporary_folder + "/" + INTERMEDIATE;
-    }
+    const QString beside = QFileInfo(run.target.path).absolutePath();
+    run.new_output = run.output_folder + "/" + QFileInfo(run.output).fileName();
+    const QString intermediate = has_intermediate ? run.temporary_folder + "/" + INTERMEDIATE : run.new_output;
     // The programs name these files; the user knows them by the names of the form. Only a
     // converted image of its own (Auto, Normal) is known by the input's name: in Patcher Mode
     // it is the output, and Dummy Creator has no input.
@@ -247,46 +285,120 @@ bool make_folders(Conversion_Run& run, const Run_Placement& placement, QString& 
     return true;
 }
 
-}  // namespace
-
-bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Run_Request& request)
+// Whether the checks numbered checks are still the run's, not dropped meanwhile.
+bool still_asked(const Conversion_Run& run, quint64 checks)
 {
-    if (run.active)
-        return false;
-    run = Conversion_Run();
-    run.platform = &platform;
-    run.view = &view;
-    run.request = request;
-    run.input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
-    run.output = box_path(request.output);
-    Run_Placement placement;
-    const QString refused = refusal(request, platform, run.target, placement);
+    return run.checking && run.checks == checks;
+}
+
+// The private folders are made: the run starts, or ends there.
+void folders_made(Conversion_Run& run, const Private_Folders& made, quint64 checks)
+{
+    if (!still_asked(run, checks)) {
+        // Dropped meanwhile (the window closed): what was made for it goes.
+        remove_folders(run, {made.output, made.temporary}, nullptr);
+        return;
+    }
+    run.checking = false;
+    Run_View& view = *run.view;
+    if (!name_files(run, made)) {
+        Conversion_Run* r = &run;
+        const QString error = made.error;
+        clean_up(run, [r, error] {
+            r->view->tell(Message_Kind::Critical, "No private folder could be made for the run: " + error);
+            r->view->checks_ended(false);
+        });
+        return;
+    }
+    run.active = true;
+    view.run_started();
+    start_step(run, 0);
+    view.checks_ended(true);
+}
+
+// The checks have ended with refused (empty when none): whether the run may go on, after the
+// question before replacing and the notice.
+bool ready_to_start(Conversion_Run& run, const QString& refused, quint64 checks)
+{
+    Run_View& view = *run.view;
     if (!refused.isEmpty()) {
         view.tell(Message_Kind::Warning, refused);
         return false;
     }
     if (run.target.exists && !view.confirm(run.output + " already exists. Do you want to replace it?"))
         return false;
-    if (request.mode != MODE_DUMMY)
+    if (run.request.mode != MODE_DUMMY)
         view.tell(Message_Kind::Information, PATIENCE);
     // The window may have been closed while it asked or told.
-    if (view.closing())
-        return false;
-    QString error;
-    if (!make_folders(run, placement, error)) {
-        clean_up(run);
-        view.tell(Message_Kind::Critical, "No private folder could be made for the run: " + error);
-        return false;
+    return !view.closing() && still_asked(run, checks);
+}
+
+// The checks have ended: the run asks, then makes its folders away from the window's thread.
+void checked(Conversion_Run& run, const QString& refused, const Output_Target& target, const Run_Placement& placement,
+             quint64 checks)
+{
+    run.target = target;
+    if (!ready_to_start(run, refused, checks)) {
+        // Checks dropped while a dialog was open have been ended by whoever dropped them.
+        if (still_asked(run, checks)) {
+            run.checking = false;
+            run.view->checks_ended(false);
+        }
+        return;
     }
-    run.active = true;
-    view.run_started();
-    start_step(run, 0);
+    Conversion_Run* r = &run;
+    Platform* p = run.platform;
+    const QString beside = QFileInfo(run.target.path).absolutePath();
+    const bool intermediate = run.request.mode == MODE_AUTO || run.request.mode == MODE_NORMAL;
+    const bool in_temporary = placement.intermediate_in_temporary;
+    p->in_background(run.view->owner(), [r, p, beside, intermediate, in_temporary, checks]() -> std::function<void()> {
+        const Private_Folders made = make_private_folders(*p, beside, intermediate, in_temporary);
+        return [r, made, checks] { folders_made(*r, made, checks); };
+    });
+}
+
+}  // namespace
+
+bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Run_Request& request)
+{
+    if (run.active || run.checking)
+        return false;
+    const quint64 checks = run.checks + 1;
+    run = Conversion_Run();
+    run.checks = checks;
+    run.platform = &platform;
+    run.view = &view;
+    run.request = request;
+    run.input = request.mode == MODE_DUMMY ? QString() : box_path(request.input);
+    run.output = box_path(request.output);
+    run.checking = true;
+    view.checks_begun();
+    Conversion_Run* r = &run;
+    Platform* p = &platform;
+    platform.in_background(view.owner(), [r, p, request, checks]() -> std::function<void()> {
+        // Only the request's copy and the platform's file queries here: this is not the
+        // window's thread.
+        Output_Target target;
+        Run_Placement placement;
+        const QString refused = refusal(request, *p, target, placement);
+        return [r, refused, target, placement, checks] {
+            // Checks dropped meanwhile (the window closing) are answered by nobody.
+            if (still_asked(*r, checks))
+                checked(*r, refused, target, placement, checks);
+        };
+    });
     return true;
+}
+
+void drop_checks(Conversion_Run& run)
+{
+    run.checking = false;
+    ++run.checks;
 }
 
 void cancel_run(Conversion_Run& run)
 {
-    if (!run.active || run.cancelling)
+    if (!run.active || run.cancelling || run.program == 0)
         return;
     run.cancelling = true;
     run.view->show_cancelling();

@@ -39,13 +39,20 @@ struct Conversion_Run {
     QStringList lines;             // its whole lines
     QStringList warnings;          // the programs' warnings, in the user's names
     QStringList converter_warnings;  // bin2iso's, in the sectors of the image it wrote
+    bool checking = false;         // the checks run, away from the window's thread
+    quint64 checks = 0;            // the checks begun, so that only the newest are answered
     bool active = false;           // a program of the run is running
     bool cancelling = false;       // Cancel was asked for
 };
 
-// Checks the request, asks before an existing output is replaced, and starts the first step;
-// gives false when nothing was started (the view was told why, or the user kept the file).
+// Starts the checks of the request away from the window's thread; once they have passed, asks
+// before an existing output is replaced and starts the first step. Gives false when a run or
+// its checks are under way already. The view hears of a refusal or of a kept file through
+// checks_ended, and of nothing when it is gone before the checks end.
 bool start_run(Conversion_Run& run, Platform& platform, Run_View& view, const Run_Request& request);
+
+// Forgets the checks under way: their answer, when it comes, starts nothing and tells nothing.
+void drop_checks(Conversion_Run& run);
 
 // Stops the running program; the run then ends as cancelled. Does nothing between runs.
 void cancel_run(Conversion_Run& run);

@@ -313,11 +313,26 @@ void frmmain::Command1_Click()
 
 void frmmain::Command3_Click()
 {
-    // Proposed: the name already there, else the name for the input.
-    QString proposed = box_path(Text2->text());
+    // Proposed: the name already there, else the name for the input, found off this thread.
+    const QString proposed = box_path(Text2->text());
     const QString input = box_path(Text1->text());
-    if (proposed.isEmpty() && !input.isEmpty())
-        proposed = proposed_output_name(platform, input);
+    if (!proposed.isEmpty() || input.isEmpty()) {
+        browse_output(proposed);
+        return;
+    }
+    Platform* p = &platform;
+    ++lookups_;
+    platform.in_background(this, [this, p, input]() -> std::function<void()> {
+        const QString name = proposed_output_name(*p, input);
+        return [this, name] {
+            --lookups_;
+            browse_output(name);
+        };
+    });
+}
+
+void frmmain::browse_output(const QString& proposed)
+{
     QString chosen = show_dialog(true, proposed);
     if (chosen.isEmpty())
         return;
@@ -336,13 +351,28 @@ void frmmain::open_input(const QString& path)
 
 void frmmain::propose_output(const QString& input)
 {
-    if (state.RunMode == 4 || input.isEmpty())
+    if (state.RunMode == 4 || input.isEmpty() || !output_proposed())
         return;
+    const quint64 asked = ++proposals_;
+    Platform* p = &platform;
+    ++lookups_;
+    platform.in_background(this, [this, p, input, asked]() -> std::function<void()> {
+        const QString name = proposed_output_name(*p, input);
+        return [this, name, asked] {
+            --lookups_;
+            // A later input's name, Dummy Creator, or a name the user typed meanwhile wins.
+            if (asked != proposals_ || state.RunMode == 4 || !output_proposed())
+                return;
+            proposed_output_ = name;
+            Text2->setText(name);
+        };
+    });
+}
+
+bool frmmain::output_proposed() const
+{
     // A name the user typed or chose stays.
-    if (!Text2->text().trimmed().isEmpty() && Text2->text() != proposed_output_)
-        return;
-    proposed_output_ = proposed_output_name(platform, input);
-    Text2->setText(proposed_output_);
+    return Text2->text().trimmed().isEmpty() || Text2->text() == proposed_output_;
 }
 
 void frmmain::Command2_Click()
@@ -416,7 +446,12 @@ void frmmain::Mnuabout_Click()
 
 bool frmmain::running() const
 {
-    return run_.active;
+    return run_.active || run_.checking;
+}
+
+bool frmmain::looking_up() const
+{
+    return lookups_ > 0;
 }
 
 void frmmain::quit_now()
@@ -424,7 +459,7 @@ void frmmain::quit_now()
     state.CloseAfterRun = true;
     // Nobody is left to answer a dialog; each one gives its cancelling answer.
     platform.withdraw_dialogs();
-    if (running())
+    if (run_.active)
         cancel_run(run_);
     else
         close();
@@ -432,7 +467,12 @@ void frmmain::quit_now()
 
 void frmmain::closeEvent(QCloseEvent* event)
 {
-    if (!running()) {
+    // Checks that wait on a stuck path keep nothing open: their answer is dropped.
+    if (run_.checking) {
+        drop_checks(run_);
+        checks_ended(false);
+    }
+    if (!run_.active) {
         event->accept();
         return;
     }
@@ -446,7 +486,7 @@ void frmmain::closeEvent(QCloseEvent* event)
     asking_to_quit_ = false;
     if (!quit)
         return;
-    if (running())
+    if (run_.active)
         quit_now();
     else
         close();

@@ -78,8 +78,10 @@ public:
 
     // Puts path in the Input box and proposes the output's name beside it.
     void open_input(const QString& path);
-    // Whether a run is in progress.
+    // Whether a run is in progress, or its checks.
     bool running() const;
+    // Whether a name for the output is being looked for, away from the window's thread.
+    bool looking_up() const;
     // Stops the run in progress without asking, closes the open dialogs, and closes the window
     // once the run has stopped; no run starts any more.
     void quit_now();
@@ -88,6 +90,9 @@ public:
     bool confirm(const QString& question) override;
     void tell(Message_Kind kind, const QString& text) override;
     bool closing() const override;
+    QObject* owner() override;
+    void checks_begun() override;
+    void checks_ended(bool started) override;
     void run_started() override;
     void show_step(int n, int m, const QString& text) override;
     void show_progress(const Step_Progress& progress) override;
@@ -120,14 +125,21 @@ private:
     void set_running(bool running);
     // Enables the boxes of the run mode, and only those.
     void enable_mode_boxes();
-    // Puts the output name for input in the Output box, unless the user has chosen one.
+    // Puts the output name for input in the Output box, unless the user has chosen one; the
+    // name is found away from the window's thread, and only the newest one asked for is put.
     void propose_output(const QString& input);
+    // Whether the Output box holds the name the form proposed, or nothing.
+    bool output_proposed() const;
+    // The save dialog of the Output Browse, proposing proposed.
+    void browse_output(const QString& proposed);
     // Shows the shared dialog (save or open) proposing proposed; gives the chosen path, or
     // an empty text when the user cancelled.
     QString show_dialog(bool save, const QString& proposed);
 
     Conversion_Run run_;
     QString proposed_output_;  // the output name the form proposed, while the box holds it
+    quint64 proposals_ = 0;    // output names asked for, so that only the newest is put
+    int lookups_ = 0;          // output names asked for and not yet answered
     QPointer<QWidget> focus_before_run_;  // where the keyboard was when the run started
     bool asking_to_quit_ = false;         // the question on closing during a run is open
 };

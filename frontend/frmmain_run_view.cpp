@@ -74,6 +74,26 @@ bool frmmain::closing() const
     return state.CloseAfterRun;
 }
 
+QObject* frmmain::owner()
+{
+    return this;
+}
+
+void frmmain::checks_begun()
+{
+    Label3->set_full_text(QString::fromUtf8("Checking the files\u2026"));
+    Command2->setEnabled(false);
+}
+
+void frmmain::checks_ended(bool started)
+{
+    if (started)
+        return;
+    // Refused or declined: the form is as before the press, its status line empty.
+    Label3->set_full_text(QString());
+    Command2->setEnabled(!running());
+}
+
 void frmmain::run_started()
 {
     Text7->clear();

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // A program started through the platform; 0 for none.
@@ -85,6 +86,12 @@ public:
 
     // The file system of an existing folder, and whether files can be made in it.
     virtual Storage storage(const QString& folder) = 0;
+
+    // Runs work away from the window's thread, where it may call file_facts, read_start,
+    // output_target, same_file, storage, temporary_folder, make_private_folder,
+    // remove_private_folder and replace_file (each may wait on a stuck mount),
+    // then runs the step work gives back on context's thread unless context is gone by then.
+    virtual void in_background(QObject* context, std::function<std::function<void()>()> work) = 0;
 
     // Makes a new private folder in parent (hidden: its name starts with a dot), first
     // removing the ones that killed front-ends left there; gives its path, or an empty text

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "background.h"
 #include "fileio/io.h"
 #include "fileio/output_name.h"
 #include "fileio/replace.h"
@@ -156,10 +157,20 @@ Storage Qt_Platform::storage(const QString& folder)
     return s;
 }
 
+void Qt_Platform::in_background(QObject* context, std::function<std::function<void()>()> work)
+{
+    run_in_background(context, std::move(work));
+}
+
 QString Qt_Platform::make_private_folder(const QString& parent, bool hidden, QString& error)
 {
     const QString prefix = QString(hidden ? "." : "") + PRIVATE_PREFIX;
-    remove_abandoned(parent, prefix, folder_locks_);
+    QHash<QString, int> ours;
+    {
+        const std::lock_guard<std::mutex> lock(folder_locks_mutex_);
+        ours = folder_locks_;
+    }
+    remove_abandoned(parent, prefix, ours);
     QByteArray pattern = native(QDir(parent).filePath(prefix + "XXXXXX"));
     if (mkdtemp(pattern.data()) == nullptr) {
         error = "cannot make a folder in " + parent + ": " + reason();
@@ -174,6 +185,7 @@ QString Qt_Platform::make_private_folder(const QString& parent, bool hidden, QSt
         QDir(folder).removeRecursively();
         return QString();
     }
+    const std::lock_guard<std::mutex> guard(folder_locks_mutex_);
     folder_locks_.insert(folder, lock);
     return folder;
 }
@@ -181,6 +193,7 @@ QString Qt_Platform::make_private_folder(const QString& parent, bool hidden, QSt
 void Qt_Platform::remove_private_folder(const QString& folder)
 {
     QDir(folder).removeRecursively();
+    const std::lock_guard<std::mutex> lock(folder_locks_mutex_);
     auto it = folder_locks_.find(folder);
     if (it != folder_locks_.end()) {
         close(it.value());

@@ -7,6 +7,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform.h"
 
@@ -25,6 +26,7 @@ public:
     bool output_target(const QString& output, Output_Target& target, QString& error) override;
     bool same_file(const QString& a, const QString& b) override;
     Storage storage(const QString& folder) override;
+    void in_background(QObject* context, std::function<std::function<void()>()> work) override;
     QString make_private_folder(const QString& parent, bool hidden, QString& error) override;
     void remove_private_folder(const QString& folder) override;
     bool replace_file(const QString& from, const QString& to, QString& error) override;
@@ -55,6 +57,7 @@ private:
     Program_Id next_id_ = 1;
     std::map<Program_Id, std::unique_ptr<Child>> children_;
     QHash<QString, int> folder_locks_;  // the lock held in each private folder made
+    std::mutex folder_locks_mutex_;     // guards folder_locks_: folders are made and removed away from the window's thread
 };
 
 // The dialog filter list "description|pattern|description|pattern" in Qt's form.

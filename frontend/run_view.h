@@ -6,6 +6,8 @@
 
 #include "platform.h"
 
+class QObject;
+
 // How a run ended.
 enum class Run_Outcome { Done, Failed, Cancelled };
 
@@ -32,6 +34,12 @@ public:
     virtual void tell(Message_Kind kind, const QString& text) = 0;
     // Whether the view is going away, so that no run may start any more.
     virtual bool closing() const = 0;
+    // The object whose life bounds the run's checks: once it is gone, their answer is dropped.
+    virtual QObject* owner() = 0;
+    // The checks of a run have begun: no other run may be asked for meanwhile.
+    virtual void checks_begun() = 0;
+    // The checks have ended; started tells whether a run followed.
+    virtual void checks_ended(bool started) = 0;
     // The run has started: the form takes no input but Cancel.
     virtual void run_started() = 0;
     // Step n of m has started.

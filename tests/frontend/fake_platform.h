@@ -10,9 +10,12 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
+#include "background.h"
 #include "platform.h"
 
 class Fake_Platform : public Platform {
@@ -51,6 +54,24 @@ public:
     QString replace_error;                     // replace_file fails with it when set
     bool hold_questions = false;               // a question stays open until withdrawn (then No)
     int turns = 0;                             // turns of the event loop that programs took
+    bool threaded = false;                     // background work on threads of its own, else at once
+    QString stuck;                             // a call of stuck_in on this path waits until release()
+    QString stuck_in = "file_facts";           // file_facts, make_private_folder or replace_file
+
+    // Lets the file checks that wait on the stuck path go on.
+    void release()
+    {
+        const std::lock_guard<std::mutex> lock(stuck_mutex);
+        released = true;
+        stuck_wait.notify_all();
+    }
+
+    // Whether a file check waits on the stuck path now.
+    bool stuck_waiting()
+    {
+        const std::lock_guard<std::mutex> lock(stuck_mutex);
+        return waiting > 0;
+    }
 
     Fake_Platform()
     {
@@ -105,6 +126,7 @@ public:
 
     File_Facts file_facts(const QString& path) override
     {
+        wait_if_stuck("file_facts", path);
         File_Facts facts;
         if (files.contains(path)) {
             const File& f = files[path];
@@ -141,8 +163,21 @@ public:
         return folders.value(path, Storage{false, "No such file or directory", 0, 0});
     }
 
+    void in_background(QObject* context, std::function<std::function<void()>()> work) override
+    {
+        if (threaded) {
+            run_in_background(context, std::move(work));
+            return;
+        }
+        // At once, so that the tests read the form's answer as soon as they asked.
+        const std::function<void()> step = work();
+        if (step)
+            step();
+    }
+
     QString make_private_folder(const QString& parent, bool hidden, QString& error) override
     {
+        wait_if_stuck("make_private_folder", parent);
         if (!folders.value(parent).writable) {
             error = "cannot make a folder in " + parent + ": Permission denied";
             return QString();
@@ -164,6 +199,7 @@ public:
 
     bool replace_file(const QString& from, const QString& to, QString& error) override
     {
+        wait_if_stuck("replace_file", to);
         note("replace " + from + " -> " + to);
         if (!replace_error.isEmpty()) {
             error = replace_error;
@@ -233,7 +269,22 @@ private:
     QHash<Program_Id, Program> programs;
     Program_Id last = 0;
     QEventLoop* held = nullptr;  // the loop of the question held open
+    std::mutex stuck_mutex;      // guards released and waiting
+    std::condition_variable stuck_wait;
+    bool released = false;
+    int waiting = 0;             // file checks waiting on the stuck path
     int made_folders = 0;
+
+    // Waits until release() when the call and path are the stuck ones.
+    void wait_if_stuck(const QString& call, const QString& path)
+    {
+        if (stuck.isEmpty() || path != stuck || call != stuck_in)
+            return;
+        std::unique_lock<std::mutex> lock(stuck_mutex);
+        ++waiting;
+        stuck_wait.wait(lock, [this] { return released; });
+        --waiting;
+    }
 
     // One turn of a program: its next piece of output, or its end.
     void turn(Program_Id id)
