@@ -383,13 +383,21 @@ TEST(WholeImages, EveryUdfImageVintrelWritesItAcceptsAgainAndReadersReadAsTheSou
         EXPECT_EQ(again.out, "Patching For GS2...Done.\n") << run.what;
         EXPECT_EQ(again.status, 0) << run.what;
         EXPECT_TRUE(read_file(run.image) == before) << run.what << ": patched already";
-        // Every file reads back. The image a moves reads as cleanly as the source; an extended
-        // one keeps SYSTEM.CNF past the UDF partition, which 7z warns of as trailing data.
+        // Every file reads back, and 7z reads the image as cleanly as the source: an extended
+        // image's UDF partition is grown to take SYSTEM.CNF in, so that nothing but the end
+        // anchor follows the partition.
         const std::string folder = s / (std::string(run.args[0]) + "-files");
         EXPECT_EQ(extract_with("7z", run.image, folder), 0) << run.what;
         EXPECT_EQ(tree_files(folder), tree_files(s / "src-files")) << run.what;
-        if (run.image == autom) {
-            EXPECT_EQ(seven_zip_test(run.image), seven_zip_test(src)) << run.what;
+        EXPECT_EQ(seven_zip_test(run.image), seven_zip_test(src)) << run.what;
+        EXPECT_EQ(seven_zip_test(src), "status 0, clean");
+        // The UDF side names SYSTEM.CNF at sector 12231 too: its old sector no longer matters.
+        if (run.image != autom) {
+            Image image = reopen(run.image);
+            put(image, uint64_t(iso_system_cnf(src)) * SECTOR, std::vector<uint8_t>(SECTOR, 0xEE));
+            finish(image);
+            EXPECT_EQ(udf_file_by_iso_read(run.image, "/SYSTEM.CNF"), "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n")
+                << run.what;
         }
     }
 }

@@ -52,13 +52,19 @@ bool extend_to_patch_sector(const Image_File& image, const Volume_Map& map, cons
     if (map.udf.present && !anchor_at(image, sectors - 1, why))
         return false;
     std::vector<Field_Write> writes;
+    // The partition descriptors of both sequences and the integrity descriptor's size table
+    // (ECMA-167 3/10.5, 3/10.10), their tags written again.
+    const uint32_t partition = udf_partition_grown_to_patch(map, shift);
+    if (partition != 0)
+        for (uint64_t f : map.udf.length_fields)
+            writes.push_back(le32_write(moved_offset(f, shift), partition));
     for (const Map_Descriptor& d : map.descriptors) {
         const uint64_t grown = uint64_t(d.volume_space) + shift.count;
         const uint32_t space = grown < sectors ? sectors : static_cast<uint32_t>(grown);
         writes.push_back(both32_write(moved_offset(sector_offset(d.sector) + VD_VOLUME_SPACE_SIZE, shift), space));
     }
     *extended_to = sectors;
-    return apply_field_writes(image, writes, {}, why);
+    return apply_field_writes(image, writes, moved_units(map.tag_units, shift), why);
 }
 
 // In a new image, clears the sectors SYSTEM.CNF's data moved to with the hole once every side
