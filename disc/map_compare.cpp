@@ -111,7 +111,7 @@ bool same_extents(const Volume_Map& before, const Volume_Map& after, const Secto
 // The UDF partition and anchors after the hole: the partition moved or grown, every anchor
 // that moved with the data at its new place, naming the moved sequences.
 bool same_udf(const Udf_Volume& b, const Udf_Volume& a, uint64_t after_sectors, const Sector_Shift& shift,
-              std::string* err)
+              uint32_t given_length, std::string* err)
 {
     if (a.present != b.present) {
         *err = b.present ? "its UDF side cannot be read" : "it has a UDF side that the source lacks";
@@ -120,7 +120,8 @@ bool same_udf(const Udf_Volume& b, const Udf_Volume& a, uint64_t after_sectors, 
     if (!b.present)
         return true;
     const uint64_t start = moved_sector(b.partition_start, shift);
-    const uint32_t length = grown_length(b.partition_start, b.partition_length, shift);
+    const uint32_t length =
+        given_length != 0 ? given_length : grown_length(b.partition_start, b.partition_length, shift);
     if (a.partition_start != start || a.partition_length != length) {
         *err = "its UDF partition covers " + std::to_string(a.partition_length) + " sectors from sector " +
                std::to_string(a.partition_start) + " instead of " + std::to_string(length) + " from " +
@@ -173,6 +174,6 @@ bool compare_maps(const Volume_Map& before, const Volume_Map& after, const Secto
                   const Expected_Change& change, std::string* err)
 {
     return same_size(before, after, shift, change, err) && same_extents(before, after, shift, change, err) &&
-           same_udf(before.udf, after.udf, after.image_bytes / SECTOR_BYTES, shift, err) &&
+           same_udf(before.udf, after.udf, after.image_bytes / SECTOR_BYTES, shift, change.udf_partition_length, err) &&
            same_partitions(before, after, shift, err);
 }

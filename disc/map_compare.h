@@ -19,6 +19,7 @@ struct Placed_Extent {
 struct Expected_Change {
     std::vector<Placed_Extent> placed;
     uint32_t extended_to = 0;  // the sector count the image was extended to, or 0
+    uint32_t udf_partition_length = 0;  // the UDF partition's length the caller gave it, or 0
 };
 
 // How long the new image must be: the source's length grown by the hole, or to the extension.

@@ -213,8 +213,10 @@ TEST(SystemCnf, OnlySystemCnfItselfIsPutAtSector12231)
             const std::vector<uint8_t> at = read_bytes(out, 12231ull * 2048, CNF_TEXT.size());
             EXPECT_EQ(std::string(at.begin(), at.end()), CNF_TEXT) << what;
             // The UDF side reads SYSTEM.CNF, and nothing else, from 12231 once its partition
-            // reaches that sector (after a hole); in place its partition ends before it.
-            const std::set<std::string> want = command == "p" ? std::set<std::string>{} : std::set<std::string>{"SYSTEM.CNF"};
+            // reaches that sector: after a hole, or grown with the image in place; not where an
+            // HFS side lies past the partition, which keeps its end.
+            const bool kept = command == "p" && c.fork;
+            const std::set<std::string> want = kept ? std::set<std::string>{} : std::set<std::string>{"SYSTEM.CNF"};
             EXPECT_EQ(udf_files_at_12231(s, out, udf_status, what), want) << what;
             std::map<std::string, std::string> files = tree_files(s / "tree");
             files.erase("._SYSTEM.CNF");

@@ -228,6 +228,108 @@ TEST(WholeImages, APatchStoppedBetweenItsWritesIsCompletedByTheNextRun)
 
 namespace {
 
+// The image of a p killed once the first record (the ISO 9660 root's) names sector 12231,
+// before the Joliet record and the UDF side do: copied from src to image.
+void stop_after_first_record(const Scratch& s, const std::string& src, const std::string& image)
+{
+    fs::copy_file(src, image);
+    Started run = start_program({hooked_vintrel_path(), "p", image}, s / "first.txt",
+                                {"VINTREL_HOOK=first record:stop"});
+    ASSERT_TRUE(wait_until_stopped(run));
+    kill(run.pid, SIGKILL);
+    kill(run.pid, SIGCONT);
+    EXPECT_EQ(wait_for(run).signal, SIGKILL);
+}
+
+// The bytes of /SYSTEM.CNF as isoinfo reads them through the Joliet tree.
+std::string joliet_system_cnf(const std::string& image)
+{
+    std::string out;
+    run_shell("isoinfo -J -i '" + image + "' -x /SYSTEM.CNF 2>/dev/null", &out);
+    return out;
+}
+
+}  // namespace
+
+TEST(WholeImages, APatchStoppedBetweenItsIso9660AndJolietRecordsIsCompletedInEveryHierarchy)
+{
+    const struct {
+        const char* what;
+        const char* options;
+        std::string left;    // the hierarchies the stopped patch left naming the old place
+        const char* ending;  // what the line says the run does
+    } cases[] = {
+        {"ISO 9660 and Joliet", "-J", "the Joliet one", "both are"},
+        {"a bridge image with Joliet", "-J -udf", "the Joliet and UDF ones", "all three are"},
+    };
+    const std::string cnf_text = "BOOT2 = cdrom0:\\SLUS_123.45;1\r\nVER = 1.00\r\n";
+    for (const auto& c : cases) {
+        Scratch s;
+        const fs::path tree = s / "tree";
+        fs::create_directories(tree);
+        std::ofstream(tree / "SYSTEM.CNF", std::ios::binary) << cnf_text;
+        std::ofstream(tree / "BIG.BIN", std::ios::binary) << std::string(26 << 20, 'x');
+        const std::string src = s / "src.iso";
+        ASSERT_EQ(run_shell("genisoimage -quiet " + std::string(c.options) + " -o '" + src + "' '" + tree.string() + "'"),
+                  0);
+        const long old = listed_extents(src, "-J").at("/SYSTEM.CNF");
+        ASSERT_EQ(listed_extents(src).at("/SYSTEM.CNF;1"), old);
+        const std::string whole = s / "whole.iso";
+        fs::copy_file(src, whole);
+        ASSERT_EQ(run_vintrel({"p", whole}).status, 0) << c.what;
+
+        const std::string half = s / "half.iso";
+        stop_after_first_record(s, src, half);
+        ASSERT_EQ(listed_extents(half).at("/SYSTEM.CNF;1"), 12231) << c.what;
+        ASSERT_EQ(listed_extents(half, "-J").at("/SYSTEM.CNF"), old) << c.what;
+        const std::string line = "Warning: SYSTEM.CNF of " + half +
+                                 " is half patched (a patch stopped between its writes): the ISO 9660 root directory "
+                                 "names its bytes at sector 12231, " + c.left + " the same bytes at sector " +
+                                 std::to_string(old) + "; " + c.ending + " pointed at sector 12231 now\n";
+
+        // Unequal bytes at the two places are no patch's doing: refused, nothing written.
+        const std::string unequal = s / "unequal.iso";
+        fs::copy_file(half, unequal);
+        {
+            Image image = reopen(unequal);
+            put(image, 12231ull * SECTOR, std::vector<uint8_t>(SECTOR, 0xEE));
+            finish(image);
+        }
+        const std::vector<uint8_t> tampered = read_file(unequal);
+        Run_Result refused = run_vintrel({"p", unequal});
+        EXPECT_EQ(refused.out, "Error: SYSTEM.CNF of " + unequal + " is named at sector 12231 by one root directory "
+                               "and at sector " + std::to_string(old) +
+                               " by another, which hold different bytes; all must name the same data\n")
+            << c.what;
+        EXPECT_EQ(refused.status, 1) << c.what;
+        EXPECT_TRUE(read_file(unequal) == tampered) << c.what;
+
+        // A new image from it names sector 12231 in every hierarchy.
+        const long big = listed_extents(half).at("/BIG.BIN;1");
+        Run_Result r = run_vintrel({"n", half, s / "new.iso", std::to_string(big)});
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(line), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(listed_extents(s / "new.iso").at("/SYSTEM.CNF;1"), 12231) << c.what;
+        EXPECT_EQ(listed_extents(s / "new.iso", "-J").at("/SYSTEM.CNF"), 12231) << c.what;
+        EXPECT_EQ(joliet_system_cnf(s / "new.iso"), cnf_text) << c.what;
+
+        // p completes it into the image a whole patch makes, and the next p finds nothing to do.
+        r = run_vintrel({"p", half});
+        EXPECT_EQ(r.out, line + "Patching For GS2...Done.\n") << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_TRUE(read_file(half) == read_file(whole)) << c.what << ": the image a whole patch makes";
+        r = run_vintrel({"p", half});
+        EXPECT_EQ(r.out, "Patching For GS2...Done.\n") << c.what;
+        // Joliet now reads SYSTEM.CNF at 12231: its old sector no longer matters.
+        Image image = reopen(half);
+        put(image, uint64_t(old) * SECTOR, std::vector<uint8_t>(SECTOR, 0xEE));
+        finish(image);
+        EXPECT_EQ(joliet_system_cnf(half), cnf_text) << c.what;
+    }
+}
+
+namespace {
+
 // What `7z t` says of an image: its status and whether it warned.
 std::string seven_zip_test(const std::string& image)
 {
@@ -281,13 +383,21 @@ TEST(WholeImages, EveryUdfImageVintrelWritesItAcceptsAgainAndReadersReadAsTheSou
         EXPECT_EQ(again.out, "Patching For GS2...Done.\n") << run.what;
         EXPECT_EQ(again.status, 0) << run.what;
         EXPECT_TRUE(read_file(run.image) == before) << run.what << ": patched already";
-        // Every file reads back. The image a moves reads as cleanly as the source; an extended
-        // one keeps SYSTEM.CNF past the UDF partition, which 7z warns of as trailing data.
+        // Every file reads back, and 7z reads the image as cleanly as the source: an extended
+        // image's UDF partition is grown to take SYSTEM.CNF in, so that nothing but the end
+        // anchor follows the partition.
         const std::string folder = s / (std::string(run.args[0]) + "-files");
         EXPECT_EQ(extract_with("7z", run.image, folder), 0) << run.what;
         EXPECT_EQ(tree_files(folder), tree_files(s / "src-files")) << run.what;
-        if (run.image == autom) {
-            EXPECT_EQ(seven_zip_test(run.image), seven_zip_test(src)) << run.what;
+        EXPECT_EQ(seven_zip_test(run.image), seven_zip_test(src)) << run.what;
+        EXPECT_EQ(seven_zip_test(src), "status 0, clean");
+        // The UDF side names SYSTEM.CNF at sector 12231 too: its old sector no longer matters.
+        if (run.image != autom) {
+            Image image = reopen(run.image);
+            put(image, uint64_t(iso_system_cnf(src)) * SECTOR, std::vector<uint8_t>(SECTOR, 0xEE));
+            finish(image);
+            EXPECT_EQ(udf_file_by_iso_read(run.image, "/SYSTEM.CNF"), "BOOT2 = cdrom0:\\SLUS_123.45;1\r\n")
+                << run.what;
         }
     }
 }

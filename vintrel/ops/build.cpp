@@ -5,6 +5,7 @@
 
 #include "disc/geometry.h"
 #include "ops/checks.h"
+#include "ops/half_patch.h"
 #include "ops/insertion.h"
 #include "fileio/interrupt.h"
 #include "ops/output_file.h"
@@ -25,6 +26,17 @@ bool next_step(const char* step, const Image_File& image, std::string* err)
         return true;
     *err = "interrupted";
     return false;
+}
+
+// Checks the written image against the source's map as the patch (if patched) leaves it:
+// SYSTEM.CNF at the patch sector, and named there by every record a patch stopped half-way
+// left naming its old place.
+bool verify_patched(const Image_File& image, const Volume_Map& map, const Sector_Shift& shift, bool patched,
+                    uint32_t extended_to, const std::vector<uint8_t>& patched_bytes, std::string* err)
+{
+    const Volume_Map expected = patched ? joined_records(map) : map;
+    return verify_image(image, expected, shift, expected_change(expected, shift, patched, extended_to), patched_bytes,
+                        err);
 }
 
 }  // namespace
@@ -74,8 +86,7 @@ bool write_new_image(Job_Settings& job, const Volume_Map& map, const Image_File&
            next_step("tail", target, err) &&
            reindex_toc(target, job.StartLBA, count, job.SectorSize, job, map, err) &&
            (!patch || patch_for_gs2(target, map, shift, false, &extended_to, err)) &&
-           next_step("patched", target, err) &&
-           verify_image(target, map, shift, expected_change(map, shift, patch, extended_to), patched_bytes, err);
+           next_step("patched", target, err) && verify_patched(target, map, shift, patch, extended_to, patched_bytes, err);
 }
 
 bool patch_in_place(const Job_Settings& job, const Patch_Job& p, std::string* err)
@@ -89,6 +100,5 @@ bool patch_in_place(const Job_Settings& job, const Patch_Job& p, std::string* er
         *err = "Error: " + why;
         return false;
     }
-    return verify_image(job.outfile, p.map, none, expected_change(p.map, none, true, extended_to), p.patched_bytes,
-                        err);
+    return verify_patched(job.outfile, p.map, none, true, extended_to, p.patched_bytes, err);
 }

@@ -160,7 +160,7 @@ std::string udf_differs(const Volume_Map& map, const Map_Extent& cnf)
 {
     const Udf_Volume& udf = map.udf;
     // Apart as a patch leaves them; the bytes are compared where the image is opened.
-    if (!udf.named_listed || (udf.named_bytes == 0 && cnf.bytes == 0) || patched_apart(map))
+    if (!udf.named_listed || (udf.named_bytes == 0 && cnf.bytes == 0) || named_apart(map, "UDF"))
         return std::string();
     if (udf.named_embedded)
         return std::to_string(udf.named_bytes) + " bytes inside its file entry";
@@ -172,6 +172,19 @@ std::string udf_differs(const Volume_Map& map, const Map_Extent& cnf)
     if (udf.named_bytes == cnf.bytes && data.bytes == cnf.bytes && data.lba == data_lba(cnf))
         return std::string();
     return bytes_at(udf.named_bytes, data.lba);
+}
+
+// Where the Joliet root's SYSTEM.CNF keeps its data, when that is not the ISO 9660 root's
+// extent: its length and sector, else empty.
+std::string joliet_differs(const Volume_Map& map)
+{
+    if (map.joliet_named_file < 0 || map.joliet_named_file == map.named_file || named_apart(map, "Joliet"))
+        return std::string();
+    const Map_Extent& data = map.extents[static_cast<size_t>(map.joliet_named_file)];
+    // Empty files name no data, wherever their records point.
+    if (data.bytes == 0 && map.extents[static_cast<size_t>(map.named_file)].bytes == 0)
+        return std::string();
+    return bytes_at(data.bytes, data_lba(data));
 }
 
 }  // namespace
@@ -195,10 +208,13 @@ bool check_system_cnf(const Volume_Map& map, const char* name, std::string* err)
                std::to_string(cnf.attribute_sectors) + " sectors later";
         return false;
     }
-    const std::string udf = udf_differs(map, cnf);
-    if (!udf.empty()) {
-        *err = head + " is " + bytes_at(cnf.bytes, data_lba(cnf)) + " in the ISO 9660 root directory but " + udf +
-               " in the UDF root directory; both must name the same data";
+    const std::string sides[] = {joliet_differs(map), udf_differs(map, cnf)};
+    const char* trees[] = {"Joliet", "UDF"};
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i].empty())
+            continue;
+        *err = head + " is " + bytes_at(cnf.bytes, data_lba(cnf)) + " in the ISO 9660 root directory but " +
+               sides[i] + " in the " + trees[i] + " root directory; both must name the same data";
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "ops/patch.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fileio/copy.h"
@@ -11,6 +12,7 @@
 #include "ops/checks.h"
 #include "ops/console.h"
 #include "ops/field_writes.h"
+#include "ops/half_patch.h"
 #include "ops/patch_target.h"
 #include "ops/step_hook.h"
 #include "ops/system_cnf.h"
@@ -50,13 +52,19 @@ bool extend_to_patch_sector(const Image_File& image, const Volume_Map& map, cons
     if (map.udf.present && !anchor_at(image, sectors - 1, why))
         return false;
     std::vector<Field_Write> writes;
+    // The partition descriptors of both sequences and the integrity descriptor's size table
+    // (ECMA-167 3/10.5, 3/10.10), their tags written again.
+    const uint32_t partition = udf_partition_grown_to_patch(map, shift);
+    if (partition != 0)
+        for (uint64_t f : map.udf.length_fields)
+            writes.push_back(le32_write(moved_offset(f, shift), partition));
     for (const Map_Descriptor& d : map.descriptors) {
         const uint64_t grown = uint64_t(d.volume_space) + shift.count;
         const uint32_t space = grown < sectors ? sectors : static_cast<uint32_t>(grown);
         writes.push_back(both32_write(moved_offset(sector_offset(d.sector) + VD_VOLUME_SPACE_SIZE, shift), space));
     }
     *extended_to = sectors;
-    return apply_field_writes(image, writes, {}, why);
+    return apply_field_writes(image, writes, moved_units(map.tag_units, shift), why);
 }
 
 // In a new image, clears the sectors SYSTEM.CNF's data moved to with the hole once every side
@@ -82,27 +90,41 @@ bool clear_old_copy(const Image_File& image, const Volume_Map& map, const Sector
     return write_bytes(image, sector_offset(moved_sector(cnf.lba, shift)), zeros.data(), zeros.size(), why);
 }
 
-// Points every field that names the structure at the patch sector.
-bool point_at_patch_sector(const Image_File& image, const Volume_Map& map, int structure, const Sector_Shift& shift,
-                           std::string* why)
+// Every field that names the structure, pointed at the patch sector.
+void point_at_patch_sector(const Volume_Map& map, int structure, const Sector_Shift& shift,
+                           std::vector<Field_Write>* writes)
 {
-    std::vector<Field_Write> writes;
     for (const Pointer_Field& p : map.extents[static_cast<size_t>(structure)].pointers)
-        writes.push_back(pointer_write(p, PATCH_SECTOR, shift));
-    return apply_field_writes(image, writes, moved_units(map.tag_units, shift), why);
+        writes->push_back(pointer_write(p, PATCH_SECTOR, shift));
 }
 
-// Points every field that names SYSTEM.CNF at the patch sector: the ISO 9660 (and Joliet)
-// records, then the UDF side's where its partition reaches it. With durable each side is
-// synced before the next is written, so a run stopped between them leaves one side done and
-// the other untouched, which a later run completes (half_patch.h).
+// Points every field that names SYSTEM.CNF at the patch sector: the ISO 9660 and Joliet
+// records (a Joliet record left naming a copy of its own by a patch stopped between them
+// too), then the UDF side's where its partition reaches it. With durable each side is synced
+// before the next is written, so a run stopped between them leaves one side done and the
+// other untouched; a later run completes either (half_patch.h).
 bool repoint(const Image_File& image, const Volume_Map& map, const Sector_Shift& shift, bool durable,
              std::string* why)
 {
-    if (!point_at_patch_sector(image, map, map.named_file, shift, why) || (durable && !sync_image(image, true, why)))
+    std::vector<Field_Write> records;
+    point_at_patch_sector(map, map.named_file, shift, &records);
+    if (joliet_copy(map) >= 0)
+        point_at_patch_sector(map, joliet_copy(map), shift, &records);
+    const std::vector<Tag_Unit> units = moved_units(map.tag_units, shift);
+    const size_t first = std::min<size_t>(1, records.size());
+    const std::vector<Field_Write> rest(records.begin() + first, records.end());
+    records.resize(first);
+    if (!apply_field_writes(image, records, units, why))
+        return false;
+    step_done("first record", image.fd);
+    if (!apply_field_writes(image, rest, units, why) || (durable && !sync_image(image, true, why)))
         return false;
     step_done("repointed", image.fd);
-    return !udf_repoints_system_cnf(map, shift) || point_at_patch_sector(image, map, map.udf.named_file, shift, why);
+    if (!udf_repoints_system_cnf(map, shift))
+        return true;
+    std::vector<Field_Write> udf;
+    point_at_patch_sector(map, map.udf.named_file, shift, &udf);
+    return apply_field_writes(image, udf, units, why);
 }
 
 }  // namespace

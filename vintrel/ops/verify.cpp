@@ -30,6 +30,8 @@ Expected_Change expected_change(const Volume_Map& map, const Sector_Shift& shift
         change.placed.push_back({map.named_file, PATCH_SECTOR});
     if (patched && udf_repoints_system_cnf(map, shift))
         change.placed.push_back({map.udf.named_file, PATCH_SECTOR});
+    if (patched && extended_to != 0)
+        change.udf_partition_length = udf_partition_grown_to_patch(map, shift);
     return change;
 }
 
